@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <initializer_list>
+#include <variant>
+
+// Text routines the program expects of its runtime, written once: trimming, formatting,
+// integer reads, strict UTF-8 and the ANSI code page. Lengths and widths are UTF-16 code units.
+namespace plat {
+
+// Removes the characters of code 32 or less at the ends; U+3000 is kept.
+QString trim(const QString &text);
+QString trimLeft(const QString &text);
+QString trimRight(const QString &text);
+
+// One argument of format(): a whole number, a floating-point number or a text.
+using FormatArg = std::variant<qint64, double, QString>;
+inline FormatArg fmtArg(int v) { return qint64(v); }
+
+// printf-like formatting with the runtime's directives: %d %u %x %s %f %n %e %g and %%,
+// with optional "-", width and precision; widths count UTF-16 code units. A directive
+// without a matching argument raises EConvertError.
+QString format(const QString &pattern, std::initializer_list<FormatArg> args);
+
+// Date formatting with the runtime's tokens: yyyy yy mm m dd d hh h nn n ss s zzz,
+// text in double or single quotes copied literally.
+QString formatDateTime(const QString &pattern, const QDateTime &when);
+
+// The runtime's integer read: leading blanks, an optional sign, "$", "x" or "0x" for
+// hexadecimal, then digits. errorPos is 0 on success, else the 1-based position of the
+// first character that does not read (the value read so far is returned).
+qint64 valInt64(const QString &text, int *errorPos);
+int strToIntDef(const QString &text, int defaultValue);
+qint64 strToInt64Def(const QString &text, qint64 defaultValue);
+// Raises EConvertError with the runtime's text when the whole text is not a number.
+int strToInt(const QString &text);
+
+// Whether every code unit is 0-9 (and the text is not empty).
+bool isAllDigits(const QString &text);
+
+// Strict UTF-8: invalid input raises EEncodingError.
+QString decodeUtf8Strict(const QByteArray &bytes);
+bool isValidUtf8(const QByteArray &bytes);
+
+// The ANSI code page (setting AnsiCodePage, "CP950" unless set otherwise).
+QString ansiCodePage();
+void setAnsiCodePage(const QString &name);
+QByteArray toAnsi(const QString &text);
+QString fromAnsi(const QByteArray &bytes);
+// Whether the byte starts a double-byte character in the ANSI code page.
+bool isAnsiLeadByte(unsigned char byte);
+
+} // namespace plat
