@@ -1,0 +1,4 @@
+#include "EngineModes.h"
+
+int StructEncodingMode = 1;
+int ParsingMode = 2;
