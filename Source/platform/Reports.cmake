@@ -1,0 +1,8 @@
+# The report layer (pages of positioned items, preview, print) and the PDF writer.
+target_sources(k01platform_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PdfWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/PdfWriter.h
+  ${CMAKE_CURRENT_LIST_DIR}/ReportOutput.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportOutput.h
+  ${CMAKE_CURRENT_LIST_DIR}/ReportPages.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportPages.h
+)
+target_link_libraries(k01platform_ui PUBLIC PkgConfig::QPDF)
+target_compile_definitions(k01platform_ui PUBLIC POINTERHOLDER_TRANSITION=4)
