@@ -163,19 +163,22 @@ TCBCEncrypt::~TCBCEncrypt()
 void TCBCEncrypt::EncryptStream(QIODevice &Input)
 {
     ProtectionStreams::Wipe(FDesStream);
-    QByteArray m = ReadInput(Input);
+    ProtectionStreams::Wipe(FSurStream);
+    FSurStream = ReadInput(Input);
+    const QByteArray &m = FSurStream;
     if (m.size() < MinDataLength)
         Fail(QStringLiteral("Data is not enough!!"));
     if (FPW.size() < MinPasswordLength)
         Fail(QStringLiteral("Password of length must At least 8 !!"));
     FDesStream = Encode(m, FPW);
-    ProtectionStreams::Wipe(m);
 }
 
 void TCBCEncrypt::DecryptStream(QIODevice &Input)
 {
     ProtectionStreams::Wipe(FDesStream);
-    const QByteArray d = ReadInput(Input);
+    ProtectionStreams::Wipe(FSurStream);
+    FSurStream = ReadInput(Input);
+    const QByteArray &d = FSurStream;
     if (d.size() % BlockSize != 0)
         Fail(QStringLiteral("Encry Data length error!!"));
     if (d.size() < MinDataLength)

@@ -55,8 +55,8 @@ protected:
     virtual void EncryptStream(QIODevice &Input);
     virtual void DecryptStream(QIODevice &Input);
 
-    QByteArray FSurStream;
-    QByteArray FDesStream;
+    QByteArray FSurStream; // the last input
+    QByteArray FDesStream; // the last result
 
 private:
     QString ChooseOpenFile(bool &Chosen) const;
