@@ -1,6 +1,7 @@
 // Times the format check on generated K01 files of 100,000 and 1,000,000 investor lines,
 // against awk counting the lines that do not have 25 values, and reports MB/s and peak
 // memory. The files live in a temporary folder that is removed at the end.
+//   bench_formatcheck [runs] [file.K01 ...]   (given files are timed instead of generated ones)
 #include "Exceptions.h"
 #include "GenK01.h"
 #include "MediaFormat.h"
@@ -81,24 +82,30 @@ template <typename F> double TimeIt(F &&run)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BenchOne(const QString &path, qint64 lines, const nlohmann::ordered_json &defs, int runs)
+void BenchOne(const QString &path, qint64 lines, const nlohmann::ordered_json &defs, int runs,
+              double rssBefore)
 {
     const double mb = double(QFileInfo(path).size()) / 1e6;
     std::vector<double> ours, awk;
     std::string awkOut;
     for (int i = 0; i < runs; ++i) {
         int result = -1;
-        ours.push_back(TimeIt([&] { result = CheckMediaFileFormat(path, defs, true, QStringLiteral("K01"), {}); }));
+        ours.push_back(
+            TimeIt([&] { result = CheckMediaFileFormat(path, defs, true, QStringLiteral("K01"), {}); }));
         if (result != 0)
             throw std::runtime_error("the generated file did not pass the format check");
         awk.push_back(TimeIt([&] { awkOut = RunAwk(path.toStdString()); }));
     }
     const double oursS = Median(ours), awkS = Median(awk);
     const double peak = PeakRssMiB();
-    std::printf("%9lld lines %8.1f MB | check %7.3f s %8.1f MB/s | awk %7.3f s %8.1f MB/s (printed %s) | "
-                "ours/awk %.2f | peak RSS %.1f MiB = %.2f x file\n",
-                static_cast<long long>(lines), mb, oursS, mb / oursS, awkS, mb / awkS, awkOut.c_str(), oursS / awkS,
-                peak, peak * 1048576.0 / (mb * 1e6));
+    const double fileMiB = mb * 1e6 / 1048576.0;
+    const QByteArray name =
+        lines < 0 ? QFileInfo(path).fileName().toLocal8Bit() : QByteArray::number(lines) + " lines";
+    std::printf(
+        "%16s %7.1f MB | check %6.3f s %7.1f MB/s | awk %6.3f s %6.1f MB/s (printed %s) | ours/awk %.2f | "
+        "peak RSS %.1f MiB = %.2f x file, %.2f x file above the start\n",
+        name.constData(), mb, oursS, mb / oursS, awkS, mb / awkS, awkOut.c_str(), oursS / awkS, peak,
+        peak / fileMiB, (peak - rssBefore) / fileMiB);
     std::fflush(stdout);
 }
 } // namespace
@@ -113,19 +120,27 @@ int main(int argc, char **argv)
         const nlohmann::ordered_json defs = LoadJsonDefs();
         if (!defs.is_object())
             throw std::runtime_error("the compiled-in definitions did not load");
-        const std::vector<qint64> sizes{100'000, 1'000'000};
+        std::vector<qint64> sizes{100'000, 1'000'000};
         std::vector<QString> paths;
-        for (qint64 lines : sizes) {
+        if (argc > 2) {
+            sizes.clear();
+            for (int i = 2; i < argc; ++i) {
+                paths.push_back(QString::fromLocal8Bit(argv[i]));
+                sizes.push_back(-1);
+            }
+        }
+        for (qint64 lines : paths.empty() ? sizes : std::vector<qint64>{}) {
             TGenK01Options options;
             options.InvestorLines = lines;
             const QString path = dir.filePath(QStringLiteral("bench_%1.K01").arg(lines));
             GenerateK01File(path, options);
             paths.push_back(path);
         }
-        std::printf("format check of K01 files, median of %d runs; LANG=%s; peak RSS before the checks %.1f MiB\n",
-                    runs, std::getenv("LANG") ? std::getenv("LANG") : "", PeakRssMiB());
+        const double rssBefore = PeakRssMiB();
+        std::printf("format check of K01 files, median of %d runs; LANG=%s; peak RSS at the start %.1f MiB\n",
+                    runs, std::getenv("LANG") ? std::getenv("LANG") : "", rssBefore);
         for (size_t i = 0; i < sizes.size(); ++i)
-            BenchOne(paths[i], sizes[i], defs, runs);
+            BenchOne(paths[i], sizes[i], defs, runs, rssBefore);
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

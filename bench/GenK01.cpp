@@ -35,16 +35,20 @@ private:
     quint64 FState;
 };
 
-quint64 Mix(quint64 seed, quint64 index) { return TRng(seed ^ (index * 0xD1B54A32D192ED03ull)).Next(); }
+quint64 Mix(quint64 seed, quint64 index)
+{
+    return TRng(seed ^ (index * 0xD1B54A32D192ED03ull)).Next();
+}
 
 constexpr std::array<std::string_view, 24> kSurnames{"陳", "林", "黃", "張", "李", "王", "吳", "劉",
                                                      "蔡", "楊", "許", "鄭", "謝", "郭", "洪", "曾",
                                                      "邱", "廖", "賴", "周", "徐", "蘇", "葉", "歐陽"};
-constexpr std::array<std::string_view, 32> kGiven{"志", "明", "俊", "傑", "淑", "芬", "美", "玲", "雅", "婷", "家",
-                                                  "豪", "建", "宏", "怡", "君", "文", "彥", "宗", "翰", "佳", "慧",
-                                                  "冠", "宇", "承", "恩", "秀", "英", "國", "華", "嘉", "瑋"};
-constexpr std::array<std::string_view, 16> kFirmWords{"台灣", "永豐", "精密", "科技", "國際", "興業", "電子", "光電",
-                                                      "實業", "投資", "開發", "生技", "航運", "建設", "聯合", "綠能"};
+constexpr std::array<std::string_view, 32> kGiven{
+    "志", "明", "俊", "傑", "淑", "芬", "美", "玲", "雅", "婷", "家", "豪", "建", "宏", "怡", "君",
+    "文", "彥", "宗", "翰", "佳", "慧", "冠", "宇", "承", "恩", "秀", "英", "國", "華", "嘉", "瑋"};
+constexpr std::array<std::string_view, 16> kFirmWords{"台灣", "永豐", "精密", "科技", "國際", "興業",
+                                                      "電子", "光電", "實業", "投資", "開發", "生技",
+                                                      "航運", "建設", "聯合", "綠能"};
 
 void AppendNumber(std::string &out, quint64 value)
 {
@@ -228,7 +232,8 @@ QString GenerateK01File(const QString &path, const TGenK01Options &options)
         throw Exception(u"投資人筆數應介於 0 到 9999998 之間"_s);
     if (!options.Ban.isEmpty() && !IsBusinessNoValid(options.Ban))
         throw Exception(u"營利事業統一編號不正確: "_s + options.Ban);
-    const std::string ban = options.Ban.isEmpty() ? GenBusinessNo(options.Seed).toStdString() : options.Ban.toStdString();
+    const std::string ban =
+        options.Ban.isEmpty() ? GenBusinessNo(options.Seed).toStdString() : options.Ban.toStdString();
     const quint64 maxShares = MaxShares(options.InvestorLines);
 
     quint64 capital = 0;

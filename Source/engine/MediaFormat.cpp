@@ -31,19 +31,21 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 [[noreturn]] void ThrowDefinitionError(const QString &what, const std::string &path)
 {
-    throw Exception(u"媒體檔格式定義有誤："_s + what + u"（位置："_s + QString::fromStdString(path) + u"）"_s);
+    throw Exception(u"媒體檔格式定義有誤："_s + what + u"（位置："_s + QString::fromStdString(path) +
+                    u"）"_s);
 }
 
 [[noreturn]] void ThrowMissingKey(std::string_view key, const std::string &path)
 {
-    ThrowDefinitionError(u"找不到鍵值 \""_s + QString::fromUtf8(key.data(), qsizetype(key.size())) + u"\""_s, path);
+    ThrowDefinitionError(u"找不到鍵值 \""_s + QString::fromUtf8(key.data(), qsizetype(key.size())) + u"\""_s,
+                         path);
 }
 
 [[noreturn]] void ThrowWrongType(const std::string &path, const QString &expected, const Json &value)
 {
     const std::string key = path.substr(path.rfind('/') + 1);
-    ThrowDefinitionError(u"鍵值 \""_s + QString::fromStdString(key) + u"\" 應為"_s + expected + u"，實為 "_s
-                             + QString::fromUtf8(value.type_name()),
+    ThrowDefinitionError(u"鍵值 \""_s + QString::fromStdString(key) + u"\" 應為"_s + expected + u"，實為 "_s +
+                             QString::fromUtf8(value.type_name()),
                          path);
 }
 
@@ -139,7 +141,7 @@ void RequireUtf8(const char *begin, const char *end)
         decoder.appendToBuffer(buffer.data(), QByteArrayView(p, q - p));
         if (decoder.hasError()) {
             plat::decodeUtf8Strict(QByteArray(p, q - p)); // raises the decoder's error
-            throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page."_s);
+            plat::decodeUtf8Strict(QByteArray("\xFF"));   // the same error, should the piece alone pass
         }
         p = q;
     }
@@ -156,7 +158,10 @@ constexpr std::array<uchar, 256> kUnits = [] {
     return t;
 }();
 
-qsizetype UnitsOf(uchar byte) { return kUnits[byte] == kStop ? 1 : kUnits[byte]; }
+qsizetype UnitsOf(uchar byte)
+{
+    return kUnits[byte] == kStop ? 1 : kUnits[byte];
+}
 
 // One value of a line, in the file's bytes.
 struct TValueSpan
@@ -167,7 +172,10 @@ struct TValueSpan
     bool Quoted;     // read between double quotes: a doubled one stands for one
 };
 
-bool AtLineEnd(const char *p, const char *end) { return p == end || *p == '\r' || *p == '\n'; }
+bool AtLineEnd(const char *p, const char *end)
+{
+    return p == end || *p == '\r' || *p == '\n';
+}
 
 const char *ReadPlain(const char *p, const char *end, std::vector<TValueSpan> &values)
 {
@@ -270,7 +278,10 @@ bool AllChars(const QString &value, bool (*test)(char16_t))
     return true;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool IntRangeHolds(const QString &value, const QString &definition)
 {
@@ -283,7 +294,12 @@ bool IntRangeHolds(const QString &value, const QString &definition)
     return plat::strToInt64Def(lo, 0) <= v && v <= plat::strToInt64Def(hi, 0);
 }
 
-enum class TFloatPart { All, Int, Dec };
+enum class TFloatPart
+{
+    All,
+    Int,
+    Dec
+};
 
 bool FloatHolds(const QString &value, const QString &definition, TFloatPart part)
 {
@@ -316,9 +332,11 @@ bool FloatHolds(const QString &value, const QString &definition, TFloatPart part
 }
 
 // The finding of a failed keyword; empty for keywords that report nothing.
-QString ConstraintMessage(qint64 n, qsizetype f, const QString &v, const QString &keyword, const QString &definition)
+QString ConstraintMessage(qint64 n, qsizetype f, const QString &v, const QString &keyword,
+                          const QString &definition)
 {
-    const QString head = u"         媒體檔第"_s + QString::number(n) + u"行的第"_s + QString::number(f) + u"欄位定義應"_s;
+    const QString head =
+        u"         媒體檔第"_s + QString::number(n) + u"行的第"_s + QString::number(f) + u"欄位定義應"_s;
     const QString quoted = u"【"_s + v + u"】"_s;
     const qsizetype dot = definition.indexOf(u'.');
     if (keyword == u"ASCII")
@@ -328,18 +346,18 @@ QString ConstraintMessage(qint64 n, qsizetype f, const QString &v, const QString
     if (keyword == u"NUMBER")
         return head + u"為數字，"_s + quoted + u"當中包含非數字之字元"_s;
     if (keyword == u"INTRANGE")
-        return head + u"為數字，並介於"_s + QString(definition).replace(u".."_s, u"到"_s) + u"之間，"_s + quoted
-               + u"並未在定義範圍之內"_s;
+        return head + u"為數字，並介於"_s + QString(definition).replace(u".."_s, u"到"_s) + u"之間，"_s +
+               quoted + u"並未在定義範圍之內"_s;
     if (keyword == u"FLOATALLLENGTH")
-        return head + u"為數字，其整數長度應小於或等於"_s
-               + QString(definition).replace(u"."_s, u"，而小數的長度應小於或等於"_s) + u"，"_s + quoted
-               + u"並未在定義範圍之內"_s;
+        return head + u"為數字，其整數長度應小於或等於"_s +
+               QString(definition).replace(u"."_s, u"，而小數的長度應小於或等於"_s) + u"，"_s + quoted +
+               u"並未在定義範圍之內"_s;
     if (keyword == u"FLOATINTLENGTH")
-        return head + u"為數字，其整數長度應小於或等於"_s + (dot < 0 ? definition : definition.left(dot)) + u"，"_s
-               + quoted + u"並未在定義範圍之內"_s;
+        return head + u"為數字，其整數長度應小於或等於"_s + (dot < 0 ? definition : definition.left(dot)) +
+               u"，"_s + quoted + u"並未在定義範圍之內"_s;
     if (keyword == u"FLOATDECLENGTH")
-        return head + u"為數字，其小數長度應小於或等於"_s + (dot < 0 ? QString() : definition.mid(dot + 1)) + u"，"_s
-               + quoted + u"並未在定義範圍之內"_s;
+        return head + u"為數字，其小數長度應小於或等於"_s + (dot < 0 ? QString() : definition.mid(dot + 1)) +
+               u"，"_s + quoted + u"並未在定義範圍之內"_s;
     return {};
 }
 
@@ -370,9 +388,15 @@ struct TTable
     bool Resolved = false;
     bool WithSerialNo = false;
     const Json *SubTables = nullptr;
+    const Json *SerialNoSub = nullptr; // resolved on first use
 };
 
-enum class TTableMode { PickByValue3, Fixed, FromValues };
+enum class TTableMode
+{
+    PickByValue3,
+    Fixed,
+    FromValues
+};
 
 class TFormatCheck
 {
@@ -443,9 +467,9 @@ void TFormatCheck::Run(const char *begin, const char *end)
 
 QString TFormatCheck::Where() const
 {
-    return u"第"_s + QString::number(FLineNo) + u"行, 表號: "_s
-           + QString::fromUtf8(FTableName.data(), qsizetype(FTableName.size())) + u", 流水號: "_s
-           + ValueText(*FSerialSpan);
+    return u"第"_s + QString::number(FLineNo) + u"行, 表號: "_s +
+           QString::fromUtf8(FTableName.data(), qsizetype(FTableName.size())) + u", 流水號: "_s +
+           ValueText(*FSerialSpan);
 }
 
 TTable *TFormatCheck::LookUpTable(std::string_view name)
@@ -471,14 +495,18 @@ TSubTable *TFormatCheck::LookUpSubTable(TTable &table, std::string_view serial)
 {
     if (!table.Resolved) {
         const std::string &path = table.Path;
-        table.WithSerialNo = RequireBool(Member(*table.Node, "subTableWithSerialNo", path), path + "/subTableWithSerialNo");
+        table.WithSerialNo =
+            RequireBool(Member(*table.Node, "subTableWithSerialNo", path), path + "/subTableWithSerialNo");
         table.SubTables = &RequireObject(Member(*table.Node, "subTables", path), path + "/subTables");
         table.Resolved = true;
     }
     const Json *node = FindMember(*table.SubTables, serial);
     const bool own = node != nullptr;
-    if (!own && table.WithSerialNo)
-        node = &Member(*table.SubTables, "serialNo", table.Path + "/subTables");
+    if (!own && table.WithSerialNo) {
+        if (!table.SerialNoSub)
+            table.SerialNoSub = &Member(*table.SubTables, "serialNo", table.Path + "/subTables");
+        node = table.SerialNoSub;
+    }
     if (!node)
         return nullptr;
     std::unique_ptr<TSubTable> &sub = FSubTableCache[node];
@@ -488,7 +516,8 @@ TSubTable *TFormatCheck::LookUpSubTable(TTable &table, std::string_view serial)
         sub->Path = table.Path + "/subTables/" + (own ? std::string(serial) : std::string("serialNo"));
     }
     if (!sub->Definitions) {
-        sub->Definitions = &RequireObject(Member(*node, "definitions", sub->Path), sub->Path + "/definitions");
+        sub->Definitions =
+            &RequireObject(Member(*node, "definitions", sub->Path), sub->Path + "/definitions");
         sub->Fields.resize(sub->Definitions->size());
     }
     return sub.get();
@@ -547,13 +576,14 @@ void TFormatCheck::CheckLine()
     const qsizetype count = qsizetype(FValues.size());
     const qsizetype defined = qsizetype(sub->Fields.size());
     if (count != defined) {
-        FStructure.append(Where() + u": 欄位個數為:"_s + QString::number(count) + u", 與定義的"_s
-                          + QString::number(defined) + u"個欄位相異"_s);
+        FStructure.append(Where() + u": 欄位個數為:"_s + QString::number(count) + u", 與定義的"_s +
+                          QString::number(defined) + u"個欄位相異"_s);
         FClean = false;
         FLengthsClean = false;
         if (plat::debugOutputEnabled())
-            plat::debugOutput(u"Format check: line %1 has %2 values, its definition %3 fields"_s.arg(FLineNo).arg(count).arg(
-                defined));
+            plat::debugOutput(u"Format check: line %1 has %2 values, its definition %3 fields"_s.arg(FLineNo)
+                                  .arg(count)
+                                  .arg(defined));
         return;
     }
     if (FDoFieldChecks)
@@ -566,14 +596,16 @@ void TFormatCheck::CheckFields(TSubTable &sub)
         const TValueSpan &v = FValues[size_t(f - 1)];
         const TFieldRule &rule = FieldRule(sub, f);
         if (v.Units > rule.Length) {
-            FStructure.append(Where() + u"的第"_s + QString::number(f) + u"欄位長度為:"_s + QString::number(v.Units)
-                              + u", 比定義的長度"_s + QString::number(rule.Length) + u"長"_s);
+            FStructure.append(Where() + u"的第"_s + QString::number(f) + u"欄位長度為:"_s +
+                              QString::number(v.Units) + u", 比定義的長度"_s + QString::number(rule.Length) +
+                              u"長"_s);
             FLengthsClean = false;
             if (plat::debugOutputEnabled())
-                plat::debugOutput(u"Format check: line %1 field %2 has length %3, its definition %4"_s.arg(FLineNo)
-                                      .arg(f)
-                                      .arg(v.Units)
-                                      .arg(rule.Length));
+                plat::debugOutput(
+                    u"Format check: line %1 field %2 has length %3, its definition %4"_s.arg(FLineNo)
+                        .arg(f)
+                        .arg(v.Units)
+                        .arg(rule.Length));
         }
         if (rule.Constraints.isEmpty())
             continue;
@@ -666,8 +698,8 @@ nlohmann::ordered_json LoadJsonDefs()
     return ParseJsonDefs(resource.readAll());
 }
 
-int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &Definitions, bool DoFieldChecks,
-                         const QString &TableCode, const TFormatMessageEvent &Callback)
+int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &Definitions,
+                         bool DoFieldChecks, const QString &TableCode, const TFormatMessageEvent &Callback)
 {
     if (FileName.isEmpty() || !QFileInfo::exists(FileName))
         return 0;

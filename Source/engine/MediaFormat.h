@@ -35,8 +35,8 @@ nlohmann::ordered_json LoadJsonDefs();
 // Raises EEncodingError for a file that is not UTF-8 (before anything is reported), and
 // Exception naming the key for definitions that lack a key or hold it in another type (after
 // reporting what was found until then).
-int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &Definitions, bool DoFieldChecks,
-                         const QString &TableCode, const TFormatMessageEvent &Callback);
+int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &Definitions,
+                         bool DoFieldChecks, const QString &TableCode, const TFormatMessageEvent &Callback);
 
 // Whether Value satisfies the constraint keyword; Definition is the field's range ("lo..hi")
 // or decimal definition ("3.2").

@@ -25,13 +25,21 @@ const QByteArray kBan = "12345675";
 
 QByteArray Card00(const QByteArray &name = "永豐精密科技股份有限公司")
 {
-    return kBan + "|A000000|" + name + "|A|03|1|1|財務部|王志明|林雅婷|02-23456789|臺北市中正區忠孝西路一段100號|02-23456790";
+    return kBan + "|A000000|" + name +
+           "|A|03|1|1|財務部|王志明|林雅婷|02-23456789|臺北市中正區忠孝西路一段100號|02-23456790";
 }
-QByteArray Card01() { return kBan + "|0000000|1000|900|100|0|0|0|0|0|0|0|0|0|N|||114"; }
-QByteArray Card02() { return kBan + "|0000001|廠房擴建計畫|1130315|經授字第11300012345號|1141231"; }
+QByteArray Card01()
+{
+    return kBan + "|0000000|1000|900|100|0|0|0|0|0|0|0|0|0|N|||114";
+}
+QByteArray Card02()
+{
+    return kBan + "|0000001|廠房擴建計畫|1130315|經授字第11300012345號|1141231";
+}
 QByteArray Investor(const QByteArray &serial, const QByteArray &name = "陳志明")
 {
-    return kBan + "|" + serial + "|" + name + "|A123456789|0|065|0|0|1000|1000|100|0|0|0|0|0|0|0|0|0|||100|0|100";
+    return kBan + "|" + serial + "|" + name +
+           "|A123456789|0|065|0|0|1000|1000|100|0|0|0|0|0|0|0|0|0|||100|0|100";
 }
 QByteArray Crlf(const QList<QByteArray> &lines)
 {
@@ -79,7 +87,8 @@ struct TRun
     bool SenderWasNull = true;
 };
 
-TRun RunCheck(const QByteArray &bytes, const Json &defs, const QString &code = u"K01"_s, bool fieldChecks = true)
+TRun RunCheck(const QByteArray &bytes, const Json &defs, const QString &code = u"K01"_s,
+              bool fieldChecks = true)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"12345675.K01"_s);
@@ -88,11 +97,12 @@ TRun RunCheck(const QByteArray &bytes, const Json &defs, const QString &code = u
     file.write(bytes);
     file.close();
     TRun run;
-    run.Result = CheckMediaFileFormat(path, defs, fieldChecks, code, [&run](QObject *sender, const QString &msg) {
-        ++run.Calls;
-        run.Text = msg;
-        run.SenderWasNull = sender == nullptr;
-    });
+    run.Result =
+        CheckMediaFileFormat(path, defs, fieldChecks, code, [&run](QObject *sender, const QString &msg) {
+            ++run.Calls;
+            run.Text = msg;
+            run.SenderWasNull = sender == nullptr;
+        });
     return run;
 }
 
@@ -118,7 +128,8 @@ std::vector<TCase> Cases()
          Report({kHeading, u"第1行, 表號: K01, 流水號: A000000: 欄位個數為:14, 與定義的13個欄位相異"_s}), 1},
         {"EmptyMiddleLine", Crlf({Card00(), Card01(), {}, Card02()}),
          Report({kHeading, u"第3行, 表號, 流水號無此表定義"_s}), 3},
-        {"FewerThanThreeValues", Crlf({kBan + "|A000000"}), Report({kHeading, u"第1行, 表號, 流水號無此表定義"_s}), 3},
+        {"FewerThanThreeValues", Crlf({kBan + "|A000000"}),
+         Report({kHeading, u"第1行, 表號, 流水號無此表定義"_s}), 3},
         {"SixCharacterSerialFallsToSerialNo", Crlf({Card00().replace("A000000", "A00000")}),
          Report({kHeading, u"第1行, 表號: K01, 流水號: A00000 流水號位數不足"_s,
                  u"第1行, 表號: K01, 流水號: A00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
@@ -131,9 +142,15 @@ std::vector<TCase> Cases()
          Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}), 2},
         {"FullWidthCountsOne", kValidHead + Crlf({Investor("0000002", Repeat("Ａ", 30))}), {}, 0},
         {"NonBmpCountsTwo", kValidHead + Crlf({Investor("0000002", Repeat("\xF0\xA0\x80\x80", 15))}), {}, 0},
-        {"NonBmpOverTheLength", kValidHead + Crlf({Investor("0000002", Repeat("\xF0\xA0\x80\x80", 15) + "x")}),
+        {"NonBmpOverTheLength",
+         kValidHead + Crlf({Investor("0000002", Repeat("\xF0\xA0\x80\x80", 15) + "x")}),
          Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}), 2},
-        {"NoFieldChecksIgnoresLengths", kValidHead + Crlf({Investor("0000002", name31)}), {}, 0, nullptr, u"K01"_s,
+        {"NoFieldChecksIgnoresLengths",
+         kValidHead + Crlf({Investor("0000002", name31)}),
+         {},
+         0,
+         nullptr,
+         u"K01"_s,
          false},
         {"CountAndLengthFindings",
          kValidHead + Crlf({Investor("0000002", name31), Investor("0000003").replace("|||", "||")}),
@@ -156,32 +173,37 @@ std::vector<TCase> Cases()
          1, "xc_modes.json", u"C00"_s},
         {"EmptyCodeReadsTableFromValue2",
          Crlf({kBan + "|A01|0001|x", kBan + "|B01|xyz", kBan + "|Z99|0001|x", kBan + "|A01|0002|x"}),
-         Report({kHeading, u"第3行, 表號: Z99, 流水號: 0001 無此表定義"_s, u"第4行, 表號: A01, 流水號: 0002 無此表定義"_s}),
+         Report({kHeading, u"第3行, 表號: Z99, 流水號: 0001 無此表定義"_s,
+                 u"第4行, 表號: A01, 流水號: 0002 無此表定義"_s}),
          3, "empty_code.json", QString()},
         {"WithoutSerialNoEverySerialNeedsItsSubTable", Crlf({kBan + "|A000000|x", kBan + "|0000009|x"}),
-         Report({kHeading, u"第2行, 表號: T01, 流水號: 0000009 無此表定義"_s}), 3, "fixed_subtables.json", u"T01"_s},
-        {"UnknownTable", Crlf({kBan + "|A000000|x"}), Report({kHeading, u"第1行, 表號: Q01, 流水號: A000000 無此表定義"_s}),
-         3, nullptr, u"Q01"_s},
+         Report({kHeading, u"第2行, 表號: T01, 流水號: 0000009 無此表定義"_s}), 3, "fixed_subtables.json",
+         u"T01"_s},
+        {"UnknownTable", Crlf({kBan + "|A000000|x"}),
+         Report({kHeading, u"第1行, 表號: Q01, 流水號: A000000 無此表定義"_s}), 3, nullptr, u"Q01"_s},
         {"FloatConstraintOnly",
-         Crlf({kBan + "|0000002|-123.45", kBan + "|0000003|1234.5", kBan + "|0000004|12.345", kBan + "|0000005|",
-               kBan + "|0000006|.", kBan + "|0000007|1.2.3"}),
-         Framed({u"         媒體檔第2行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【1234.5】並未在定義範圍之內"_s,
-                 u"         媒體檔第3行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12.345】並未在定義範圍之內"_s,
-                 u"         媒體檔第6行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【1.2.3】並未在定義範圍之內"_s}),
+         Crlf({kBan + "|0000002|-123.45", kBan + "|0000003|1234.5", kBan + "|0000004|12.345",
+               kBan + "|0000005|", kBan + "|0000006|.", kBan + "|0000007|1.2.3"}),
+         Framed(
+             {u"         媒體檔第2行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【1234.5】並未在定義範圍之內"_s,
+              u"         媒體檔第3行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12.345】並未在定義範圍之內"_s,
+              u"         媒體檔第6行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【1.2.3】並未在定義範圍之內"_s}),
          5, "constraints.json", u"F01"_s},
         {"EveryKeywordMessage", Crlf({kBan + "|0000001|Ａ|a|x1|200|1234|1.234|z|q|x|7"}),
-         Framed({u"         媒體檔第1行的第3欄位定義應不得有全形字，【Ａ】當中包含全形字元"_s,
-                 u"         媒體檔第1行的第4欄位定義應全為中文或全形字，【a】當中包含半形字元"_s,
-                 u"         媒體檔第1行的第5欄位定義應為數字，【x1】當中包含非數字之字元"_s,
-                 u"         媒體檔第1行的第6欄位定義應為數字，並介於1到100之間，【200】並未在定義範圍之內"_s,
-                 u"         媒體檔第1行的第7欄位定義應為數字，其整數長度應小於或等於3，【1234】並未在定義範圍之內"_s,
-                 u"         媒體檔第1行的第8欄位定義應為數字，其小數長度應小於或等於2，【1.234】並未在定義範圍之內"_s,
-                 u"         媒體檔第1行的第11欄位定義應為數字，【x】當中包含非數字之字元"_s,
-                 u"         媒體檔第1行的第12欄位定義應為數字，並介於1到5之間，【7】並未在定義範圍之內"_s}),
+         Framed(
+             {u"         媒體檔第1行的第3欄位定義應不得有全形字，【Ａ】當中包含全形字元"_s,
+              u"         媒體檔第1行的第4欄位定義應全為中文或全形字，【a】當中包含半形字元"_s,
+              u"         媒體檔第1行的第5欄位定義應為數字，【x1】當中包含非數字之字元"_s,
+              u"         媒體檔第1行的第6欄位定義應為數字，並介於1到100之間，【200】並未在定義範圍之內"_s,
+              u"         媒體檔第1行的第7欄位定義應為數字，其整數長度應小於或等於3，【1234】並未在定義範圍之內"_s,
+              u"         媒體檔第1行的第8欄位定義應為數字，其小數長度應小於或等於2，【1.234】並未在定義範圍之內"_s,
+              u"         媒體檔第1行的第11欄位定義應為數字，【x】當中包含非數字之字元"_s,
+              u"         媒體檔第1行的第12欄位定義應為數字，並介於1到5之間，【7】並未在定義範圍之內"_s}),
          5, "constraints.json", u"F01"_s},
         {"ConstraintWithLengthFinding", Crlf({kBan + "|0000002|12345678901.5"}),
-         Report({kHeading, u"第1行, 表號: F01, 流水號: 0000002的第3欄位長度為:13, 比定義的長度10長"_s})
-             + Framed({u"         媒體檔第1行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12345678901.5】並未在定義範圍之內"_s}),
+         Report({kHeading, u"第1行, 表號: F01, 流水號: 0000002的第3欄位長度為:13, 比定義的長度10長"_s}) +
+             Framed(
+                 {u"         媒體檔第1行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12345678901.5】並未在定義範圍之內"_s}),
          2, "constraints.json", u"F01"_s},
         {"ConstraintDroppedWithCountFinding", Crlf({kBan + "|0000002|1234.5", kBan + "|0000003|1|2"}),
          Report({kHeading, u"第2行, 表號: F01, 流水號: 0000003: 欄位個數為:4, 與定義的3個欄位相異"_s}), 1,
@@ -190,7 +212,8 @@ std::vector<TCase> Cases()
 }
 
 class MediaFormatCase : public ::testing::TestWithParam<TCase>
-{};
+{
+};
 
 TEST_P(MediaFormatCase, ReportAndResult)
 {
@@ -205,7 +228,9 @@ TEST_P(MediaFormatCase, ReportAndResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaFormatCase, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TCase> &info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST(MediaFormat, QuotedValueIsReadUnquoted)
 {
@@ -215,7 +240,8 @@ TEST(MediaFormat, QuotedValueIsReadUnquoted)
     // 30 characters and a doubled quote: 31 once the quotes are undone (the raw text has 34).
     run = RunCheck(Crlf({Card00("\"" + Repeat("名", 30) + "\"\"\"")}), ShippedDefs());
     EXPECT_EQ(run.Result, 2);
-    EXPECT_EQ(run.Text, Report({kHeading, u"第1行, 表號: K01, 流水號: A000000的第3欄位長度為:31, 比定義的長度30長"_s}));
+    EXPECT_EQ(run.Text,
+              Report({kHeading, u"第1行, 表號: K01, 流水號: A000000的第3欄位長度為:31, 比定義的長度30長"_s}));
 }
 
 TEST(MediaFormat, MissingFileIsNotChecked)
@@ -247,8 +273,8 @@ TEST(MediaFormat, InvalidUtf8RaisesBeforeAnyReport)
         decoderMessage = e.message();
     }
     ASSERT_FALSE(decoderMessage.isEmpty());
-    for (const QByteArray &bad : {QByteArray("\xFF"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"),
-                                  QByteArray("\xE4\xB8")}) {
+    for (const QByteArray &bad :
+         {QByteArray("\xFF"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"), QByteArray("\xE4\xB8")}) {
         // Line 1 has a finding; the bad bytes come later, yet nothing is reported.
         const QByteArray file = Crlf({Card00() + "|", Card01() + bad});
         int calls = 0;
@@ -259,7 +285,8 @@ TEST(MediaFormat, InvalidUtf8RaisesBeforeAnyReport)
         out.write(file);
         out.close();
         try {
-            CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s, [&](QObject *, const QString &) { ++calls; });
+            CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s,
+                                 [&](QObject *, const QString &) { ++calls; });
             ADD_FAILURE() << "no exception for " << bad.toHex().constData();
         } catch (const EEncodingError &e) {
             EXPECT_EQ(e.message(), decoderMessage);
@@ -277,11 +304,15 @@ TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
         for (int offset = 1; offset < size; ++offset) {
             const QByteArray head = kBan + "|0000002|";
             const int filler = 65536 - offset - int(head.size());
-            const QByteArray line = head + QByteArray(filler, 'x') + ch + "|A123456789|0|065|0|0|1000|1000|100|0|0|0|0|0|0|0|0|0|||100|0|100";
+            const QByteArray line = head + QByteArray(filler, 'x') + ch +
+                                    "|A123456789|0|065|0|0|1000|1000|100|0|0|0|0|0|0|0|0|0|||100|0|100";
             const TRun run = RunCheck(Crlf({line}), ShippedDefs());
             EXPECT_EQ(run.Result, 2);
             const qsizetype units = filler + (size == 4 ? 2 : 1);
-            EXPECT_EQ(run.Text, Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:%1, 比定義的長度30長"_s.arg(units)}));
+            EXPECT_EQ(run.Text,
+                      Report({kHeading,
+                              u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:%1, 比定義的長度30長"_s.arg(
+                                  units)}));
         }
     }
 }
@@ -296,7 +327,8 @@ struct TFaultCase
 };
 
 class MediaFormatFaultyDefinitions : public ::testing::TestWithParam<TFaultCase>
-{};
+{
+};
 
 TEST_P(MediaFormatFaultyDefinitions, ReportsThenRaisesNamingTheKey)
 {
@@ -327,13 +359,16 @@ TEST_P(MediaFormatFaultyDefinitions, ReportsThenRaisesNamingTheKey)
 INSTANTIATE_TEST_SUITE_P(
     Keys, MediaFormatFaultyDefinitions,
     ::testing::Values(
-        TFaultCase{"MissingLength", u"K01"_s, Crlf({kBan + "|0000002|a|b", kBan + "|0000003|a", kBan + "|0000004|a|b"}),
-                   Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:4, 與定義的3個欄位相異"_s}),
-                   "\"length\""},
+        TFaultCase{
+            "MissingLength", u"K01"_s,
+            Crlf({kBan + "|0000002|a|b", kBan + "|0000003|a", kBan + "|0000004|a|b"}),
+            Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+            "\"length\""},
         TFaultCase{"LengthNotANumber", u"K02"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""},
-        TFaultCase{"MissingSerialNoSubTable", u"K03"_s, Crlf({kBan + "|0000001|a|b", kBan + "|0000009|a"}),
-                   Report({kHeading, u"第1行, 表號: K03, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
-                   "\"serialNo\""}),
+        TFaultCase{
+            "MissingSerialNoSubTable", u"K03"_s, Crlf({kBan + "|0000001|a|b", kBan + "|0000009|a"}),
+            Report({kHeading, u"第1行, 表號: K03, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+            "\"serialNo\""}),
     [](const ::testing::TestParamInfo<TFaultCase> &info) { return std::string(info.param.Name); });
 
 TEST(MediaFormat, MissingTableDefinitionsRaises)
@@ -350,7 +385,8 @@ struct TConstraintCase
 };
 
 class FieldConstraint : public ::testing::TestWithParam<TConstraintCase>
-{};
+{
+};
 
 TEST_P(FieldConstraint, Holds)
 {
@@ -359,42 +395,40 @@ TEST_P(FieldConstraint, Holds)
         << qPrintable(c.Keyword) << " " << qPrintable(c.Value) << " " << qPrintable(c.Definition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keywords, FieldConstraint,
-    ::testing::Values(
-        TConstraintCase{u"-123.45"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"1234.5"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u"12.345"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u""_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"."_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"1.2.3"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u" 12.5 "_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u".5"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u"-"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u"12"_s, u"FLOATALLLENGTH"_s, u"32"_s, false},
-        TConstraintCase{u"12"_s, u"FLOATALLLENGTH"_s, u".2"_s, false},
-        TConstraintCase{u".5"_s, u"FLOATDECLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"12345.5"_s, u"FLOATDECLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"123.456"_s, u"FLOATINTLENGTH"_s, u"3.2"_s, true},
-        TConstraintCase{u"1234"_s, u"FLOATINTLENGTH"_s, u"3.2"_s, false},
-        TConstraintCase{u""_s, u"ASCII"_s, {}, true},
-        TConstraintCase{u"abc~"_s, u"ASCII"_s, {}, true},
-        TConstraintCase{u"ab中"_s, u"ASCII"_s, {}, false},
-        TConstraintCase{u"中文"_s, u"NONASCII"_s, {}, true},
-        TConstraintCase{u"中a"_s, u"NONASCII"_s, {}, false},
-        TConstraintCase{u""_s, u"NUMBER"_s, {}, true},
-        TConstraintCase{u"0123"_s, u"NUMBER"_s, {}, true},
-        TConstraintCase{u"12-3"_s, u"NUMBER"_s, {}, false},
-        TConstraintCase{u"-12-3"_s, u"INTEGER"_s, {}, true},
-        TConstraintCase{u"1.0"_s, u"INTEGER"_s, {}, false},
-        TConstraintCase{u"50"_s, u"INTRANGE"_s, u"1..100"_s, true},
-        TConstraintCase{u"100"_s, u"INTRANGE"_s, u"1..100"_s, true},
-        TConstraintCase{u"101"_s, u"INTRANGE"_s, u"1..100"_s, false},
-        TConstraintCase{u"0"_s, u"INTRANGE"_s, u"1..100"_s, false},
-        TConstraintCase{u"-5"_s, u"INTRANGE"_s, u"-10..10"_s, false},
-        TConstraintCase{u""_s, u"INTRANGE"_s, u"0..5"_s, true},
-        TConstraintCase{u"5"_s, u"INTRANGE"_s, u"1..x"_s, false},
-        TConstraintCase{u"1"_s, u"OTHER"_s, {}, false}));
+INSTANTIATE_TEST_SUITE_P(Keywords, FieldConstraint,
+                         ::testing::Values(TConstraintCase{u"-123.45"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"1234.5"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u"12.345"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u""_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"."_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"1.2.3"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u" 12.5 "_s, u"FLOATALLLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u".5"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u"-"_s, u"FLOATALLLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u"12"_s, u"FLOATALLLENGTH"_s, u"32"_s, false},
+                                           TConstraintCase{u"12"_s, u"FLOATALLLENGTH"_s, u".2"_s, false},
+                                           TConstraintCase{u".5"_s, u"FLOATDECLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"12345.5"_s, u"FLOATDECLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"123.456"_s, u"FLOATINTLENGTH"_s, u"3.2"_s, true},
+                                           TConstraintCase{u"1234"_s, u"FLOATINTLENGTH"_s, u"3.2"_s, false},
+                                           TConstraintCase{u""_s, u"ASCII"_s, {}, true},
+                                           TConstraintCase{u"abc~"_s, u"ASCII"_s, {}, true},
+                                           TConstraintCase{u"ab中"_s, u"ASCII"_s, {}, false},
+                                           TConstraintCase{u"中文"_s, u"NONASCII"_s, {}, true},
+                                           TConstraintCase{u"中a"_s, u"NONASCII"_s, {}, false},
+                                           TConstraintCase{u""_s, u"NUMBER"_s, {}, true},
+                                           TConstraintCase{u"0123"_s, u"NUMBER"_s, {}, true},
+                                           TConstraintCase{u"12-3"_s, u"NUMBER"_s, {}, false},
+                                           TConstraintCase{u"-12-3"_s, u"INTEGER"_s, {}, true},
+                                           TConstraintCase{u"1.0"_s, u"INTEGER"_s, {}, false},
+                                           TConstraintCase{u"50"_s, u"INTRANGE"_s, u"1..100"_s, true},
+                                           TConstraintCase{u"100"_s, u"INTRANGE"_s, u"1..100"_s, true},
+                                           TConstraintCase{u"101"_s, u"INTRANGE"_s, u"1..100"_s, false},
+                                           TConstraintCase{u"0"_s, u"INTRANGE"_s, u"1..100"_s, false},
+                                           TConstraintCase{u"-5"_s, u"INTRANGE"_s, u"-10..10"_s, false},
+                                           TConstraintCase{u""_s, u"INTRANGE"_s, u"0..5"_s, true},
+                                           TConstraintCase{u"5"_s, u"INTRANGE"_s, u"1..x"_s, false},
+                                           TConstraintCase{u"1"_s, u"OTHER"_s, {}, false}));
 
 TEST(JsonDefs, ShippedResourceHoldsTheK01Table)
 {
@@ -407,7 +441,8 @@ TEST(JsonDefs, ShippedResourceHoldsTheK01Table)
     std::vector<std::string> rootKeys;
     for (const auto &item : defs.items())
         rootKeys.push_back(item.key());
-    EXPECT_EQ(rootKeys, (std::vector<std::string>{"fileFormat", "Description", "defineYear", "tableDefinitions"}));
+    EXPECT_EQ(rootKeys,
+              (std::vector<std::string>{"fileFormat", "Description", "defineYear", "tableDefinitions"}));
     EXPECT_EQ(defs.at("fileFormat"), "ZEL");
     EXPECT_EQ(defs.at("defineYear"), 114);
     EXPECT_TRUE(defs.at("Description").is_string());
@@ -432,8 +467,8 @@ TEST(JsonDefs, ShippedResourceHoldsTheK01Table)
         {"A000000", "K01投資人明細及分配盈餘表01卡", 1, {8, 7, 30, 1, 2, 1, 1, 30, 30, 30, 20, 50, 20}},
         {"0000000", "K01投資人明細及分配盈餘表02卡", 1, card01},
         {"0000001", "K01投資人明細及分配盈餘表03卡", 1, {8, 7, 20, 7, 30, 7}},
-        {"serialNo", "K01投資人明細及分配盈餘表04卡", 0,
-         {8, 7, 30, 10, 1, 3, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 2, 30, 14, 14, 14}},
+        {"serialNo", "K01投資人明細及分配盈餘表04卡", 0, {8,  7,  30, 10, 1,  3,  14, 14, 14, 14, 14, 14, 14,
+                                                          14, 14, 14, 14, 14, 14, 14, 2,  30, 14, 14, 14}},
     };
     const Json &subTables = k01.at("subTables");
     ASSERT_EQ(subTables.size(), expected.size());
@@ -468,7 +503,9 @@ TEST(GenK01, GeneratedFilePassesTheCheck)
     EXPECT_TRUE(IsBusinessNoValid(ban));
 
     int calls = 0;
-    EXPECT_EQ(CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s, [&](QObject *, const QString &) { ++calls; }), 0);
+    EXPECT_EQ(CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s,
+                                   [&](QObject *, const QString &) { ++calls; }),
+              0);
     EXPECT_EQ(calls, 0);
 
     const QByteArray bytes = readWholeFile(path);
