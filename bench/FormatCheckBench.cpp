@@ -137,8 +137,11 @@ int main(int argc, char **argv)
             paths.push_back(path);
         }
         const double rssBefore = PeakRssMiB();
-        std::printf("format check of K01 files, median of %d runs; LANG=%s; peak RSS at the start %.1f MiB\n",
-                    runs, std::getenv("LANG") ? std::getenv("LANG") : "", rssBefore);
+        const char *lang = std::getenv("LANG");
+        const char *lcAll = std::getenv("LC_ALL");
+        std::printf("format check of K01 files, median of %d runs; LANG=%s LC_ALL=%s; peak RSS at the start "
+                    "%.1f MiB\n",
+                    runs, lang ? lang : "", lcAll ? lcAll : "", rssBefore);
         for (size_t i = 0; i < sizes.size(); ++i)
             BenchOne(paths[i], sizes[i], defs, runs, rssBefore);
     } catch (const Exception &e) {
