@@ -22,24 +22,42 @@ namespace plat {
 QString httpErrorText(HttpError error)
 {
     switch (error) {
-    case HttpError::None: return {};
-    case HttpError::InvalidUrl: return QStringLiteral("只接受 https 開頭的安全連線位址");
-    case HttpError::ConnectFailed: return QStringLiteral("無法連線到伺服器");
-    case HttpError::ConnectTimeout: return QStringLiteral("連線到伺服器逾時");
-    case HttpError::Timeout: return QStringLiteral("等候伺服器回應逾時");
-    case HttpError::Stalled: return QStringLiteral("伺服器傳輸速度過慢，連線已中斷");
-    case HttpError::CertUntrusted: return QStringLiteral("伺服器憑證不是由受信任的憑證機構簽發");
-    case HttpError::CertExpired: return QStringLiteral("伺服器憑證已過期或尚未生效");
-    case HttpError::CertHostMismatch: return QStringLiteral("伺服器憑證與連線的主機名稱不符");
-    case HttpError::TlsVersion: return QStringLiteral("伺服器不支援 TLS 1.2 以上的安全連線");
-    case HttpError::TlsHandshake: return QStringLiteral("無法建立安全連線");
-    case HttpError::Redirect: return QStringLiteral("伺服器要求轉址，已拒絕");
-    case HttpError::ReplyTooLarge: return QStringLiteral("伺服器回應的資料過大，已拒絕");
-    case HttpError::ConnectionLost: return QStringLiteral("與伺服器的連線中斷");
-    case HttpError::FileUnreadable: return QStringLiteral("無法讀取要傳送的檔案");
-    case HttpError::SinkFailed: return QStringLiteral("無法儲存接收的資料");
-    case HttpError::Cancelled: return QStringLiteral("連線已取消");
-    case HttpError::Other: return QStringLiteral("網路連線失敗");
+    case HttpError::None:
+        return {};
+    case HttpError::InvalidUrl:
+        return QStringLiteral("只接受 https 開頭的安全連線位址");
+    case HttpError::ConnectFailed:
+        return QStringLiteral("無法連線到伺服器");
+    case HttpError::ConnectTimeout:
+        return QStringLiteral("連線到伺服器逾時");
+    case HttpError::Timeout:
+        return QStringLiteral("等候伺服器回應逾時");
+    case HttpError::Stalled:
+        return QStringLiteral("伺服器傳輸速度過慢，連線已中斷");
+    case HttpError::CertUntrusted:
+        return QStringLiteral("伺服器憑證不是由受信任的憑證機構簽發");
+    case HttpError::CertExpired:
+        return QStringLiteral("伺服器憑證已過期或尚未生效");
+    case HttpError::CertHostMismatch:
+        return QStringLiteral("伺服器憑證與連線的主機名稱不符");
+    case HttpError::TlsVersion:
+        return QStringLiteral("伺服器不支援 TLS 1.2 以上的安全連線");
+    case HttpError::TlsHandshake:
+        return QStringLiteral("無法建立安全連線");
+    case HttpError::Redirect:
+        return QStringLiteral("伺服器要求轉址，已拒絕");
+    case HttpError::ReplyTooLarge:
+        return QStringLiteral("伺服器回應的資料過大，已拒絕");
+    case HttpError::ConnectionLost:
+        return QStringLiteral("與伺服器的連線中斷");
+    case HttpError::FileUnreadable:
+        return QStringLiteral("無法讀取要傳送的檔案");
+    case HttpError::SinkFailed:
+        return QStringLiteral("無法儲存接收的資料");
+    case HttpError::Cancelled:
+        return QStringLiteral("連線已取消");
+    case HttpError::Other:
+        return QStringLiteral("網路連線失敗");
     }
     return QStringLiteral("網路連線失敗");
 }
@@ -106,8 +124,8 @@ QByteArray formEncode(const std::vector<HttpField> &fields)
         const QByteArray utf8 = text.toUtf8();
         for (const char ch : utf8) {
             const auto c = static_cast<unsigned char>(ch);
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                || c == '.' || c == '_' || c == '~') {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~') {
                 out.append(char(c));
             } else {
                 out.append('%');
@@ -198,11 +216,17 @@ int onTransferInfo(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 // Remembers a protocol-version alert, sent or received: the one sign that the peers found
 // no TLS version in common.
+int transferIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 void onTlsInfo(const SSL *ssl, int where, int value)
 {
     if (!(where & SSL_CB_ALERT))
         return;
-    auto *t = static_cast<Transfer *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), 0));
+    auto *t = static_cast<Transfer *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), transferIndex()));
     if (t && (value & 0xff) == SSL_AD_PROTOCOL_VERSION)
         t->tlsAlert = SSL_AD_PROTOCOL_VERSION;
 }
@@ -210,7 +234,7 @@ void onTlsInfo(const SSL *ssl, int where, int value)
 CURLcode onSslContext(CURL *, void *context, void *user)
 {
     auto *ctx = static_cast<SSL_CTX *>(context);
-    if (SSL_CTX_set_ex_data(ctx, 0, user) != 1)
+    if (transferIndex() < 0 || SSL_CTX_set_ex_data(ctx, transferIndex(), user) != 1)
         return CURLE_SSL_CONNECT_ERROR;
     SSL_CTX_set_info_callback(ctx, onTlsInfo);
     return CURLE_OK;
@@ -304,8 +328,8 @@ HttpError classify(CURLcode rc, const Transfer &t, const HttpOptions &o, qint64 
         // libcurl checks the host name itself after the chain and then reports no
         // particular verification result.
         const bool hostText = QByteArray(detail).toLower().contains("host name");
-        if (verify == X509_V_OK || verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH
-            || (verify == X509_V_ERR_UNSPECIFIED && hostText))
+        if (verify == X509_V_OK || verify == X509_V_ERR_HOSTNAME_MISMATCH ||
+            verify == X509_V_ERR_IP_ADDRESS_MISMATCH || (verify == X509_V_ERR_UNSPECIFIED && hostText))
             return HttpError::CertHostMismatch;
         return HttpError::CertUntrusted;
     }
@@ -348,7 +372,8 @@ void logFailure(const HttpRequest &request, const HttpReply &reply, int curlCode
 {
     if (!debugOutputEnabled())
         return;
-    const QString method = request.method == HttpRequest::Get ? QStringLiteral("GET") : QStringLiteral("POST");
+    const QString method =
+        request.method == HttpRequest::Get ? QStringLiteral("GET") : QStringLiteral("POST");
     debugOutput(QStringLiteral("HTTPS %1 %2 failed: %3 (curl %4, status %5)")
                     .arg(method, addressForLog(request.url), reply.errorText)
                     .arg(curlCode)
@@ -356,7 +381,7 @@ void logFailure(const HttpRequest &request, const HttpReply &reply, int curlCode
 }
 
 // Builds the multipart form; a part's file must be readable before anything is sent.
-bool buildMime(CURL *curl, const std::vector<HttpPart> &parts, curl_mime *mime, HttpError &error)
+bool buildMime(const std::vector<HttpPart> &parts, curl_mime *mime, HttpError &error)
 {
     for (const HttpPart &p : parts) {
         curl_mimepart *part = curl_mime_addpart(mime);
@@ -386,9 +411,176 @@ bool buildMime(CURL *curl, const std::vector<HttpPart> &parts, curl_mime *mime, 
             return false;
         }
     }
-    (void)curl;
     return true;
 }
+
+} // namespace
+
+namespace {
+
+// One request on its own easy handle; keeps alive every buffer libcurl points into.
+class Call
+{
+public:
+    explicit Call(const HttpRequest &request)
+        : m_request(request), m_curl(curl_easy_init()), m_set{m_curl.get()}
+    {
+        m_transfer.request = &request;
+        m_transfer.reply = &m_reply;
+        m_transfer.curl = m_curl.get();
+    }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+    HttpReply run()
+    {
+        if (!m_curl)
+            return failure(HttpError::Other);
+        setConnection();
+        setRequest();
+        HttpError bodyError = HttpError::None;
+        if (!setBody(bodyError))
+            return failure(bodyError);
+        if (m_headers)
+            m_set.set(CURLOPT_HTTPHEADER, m_headers.get());
+        if (!m_headersOk || m_set.rc != CURLE_OK) {
+            const HttpReply failed = failure(HttpError::Other);
+            logFailure(m_request, failed, int(m_set.rc));
+            return failed;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const CURLcode rc = curl_easy_perform(m_curl.get());
+        readInfo();
+        if (rc != CURLE_OK)
+            m_reply.error = classify(rc, m_transfer, m_request.options, clock.elapsed(), m_detail);
+        else if (m_reply.status >= 300 && m_reply.status < 400 && m_reply.status != 304)
+            m_reply.error = HttpError::Redirect;
+        if (m_reply.error != HttpError::None) {
+            m_reply.errorText = httpErrorText(m_reply.error);
+            if (m_reply.error != HttpError::Redirect)
+                m_reply.body.clear();
+            logFailure(m_request, m_reply, int(rc));
+        }
+        return m_reply;
+    }
+
+private:
+    // The TLS policy, the limits and the callbacks.
+    void setConnection()
+    {
+        const HttpOptions &o = m_request.options;
+        m_url = m_request.url.toUtf8();
+        m_caBundle = QFile::encodeName(o.caBundle);
+        m_noProxy = noProxyList(o);
+        m_proxy = o.proxy.value_or(QString()).toUtf8();
+        m_set.set(CURLOPT_URL, m_url.constData());
+        m_set.set(CURLOPT_PROTOCOLS_STR, "https");
+        m_set.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        setCommonOptions(m_set, o, m_caBundle, m_noProxy, m_proxy);
+        m_set.set(CURLOPT_ERRORBUFFER, m_detail);
+        m_set.set(CURLOPT_LOW_SPEED_LIMIT, long(o.lowSpeedLimit));
+        m_set.set(CURLOPT_LOW_SPEED_TIME, long(o.lowSpeedTimeSec));
+        if (o.totalTimeoutMs > 0)
+            m_set.set(CURLOPT_TIMEOUT_MS, long(o.totalTimeoutMs));
+        m_set.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxReplyBytes));
+        m_set.set(CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+        m_set.set(CURLOPT_SSL_CTX_DATA, static_cast<void *>(&m_transfer));
+        m_set.set(CURLOPT_WRITEFUNCTION, onBody);
+        m_set.set(CURLOPT_WRITEDATA, static_cast<void *>(&m_transfer));
+        m_set.set(CURLOPT_NOPROGRESS, 0L);
+        m_set.set(CURLOPT_XFERINFOFUNCTION, onTransferInfo);
+        m_set.set(CURLOPT_XFERINFODATA, static_cast<void *>(&m_transfer));
+        const bool follow = m_request.method == HttpRequest::Get && o.followRedirects;
+        m_set.set(CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+        m_set.set(CURLOPT_MAXREDIRS, 5L);
+    }
+
+    void setRequest()
+    {
+        if (m_request.http10)
+            m_set.set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        if (m_request.bufferSize > 0)
+            m_set.set(CURLOPT_BUFFERSIZE, long(m_request.bufferSize));
+        if (!m_request.userAgent.isEmpty())
+            m_set.set(CURLOPT_USERAGENT, m_request.userAgent.constData());
+        m_user = m_request.userName.toUtf8();
+        m_password = m_request.password.toUtf8();
+        if (!m_user.isEmpty()) {
+            m_set.set(CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+            m_set.set(CURLOPT_USERNAME, m_user.constData());
+            m_set.set(CURLOPT_PASSWORD, m_password.constData());
+        }
+        for (const auto &[name, value] : m_request.headers)
+            addHeader(name + ": " + value);
+    }
+
+    bool setBody(HttpError &error)
+    {
+        if (m_request.method == HttpRequest::Get) {
+            m_set.set(CURLOPT_HTTPGET, 1L);
+            return true;
+        }
+        addHeader("Expect:");
+        if (!m_request.parts.empty()) {
+            m_mime.reset(curl_mime_init(m_curl.get()));
+            error = HttpError::Other;
+            if (!m_mime || !buildMime(m_request.parts, m_mime.get(), error))
+                return false;
+            m_set.set(CURLOPT_MIMEPOST, m_mime.get());
+            return true;
+        }
+        QByteArray contentType = "application/x-www-form-urlencoded";
+        if (m_request.rawBody.has_value()) {
+            m_body = *m_request.rawBody;
+            if (!m_request.rawContentType.isEmpty())
+                contentType = m_request.rawContentType;
+        } else {
+            m_body = formEncode(m_request.fields);
+        }
+        addHeader("Content-Type: " + contentType);
+        m_set.set(CURLOPT_POST, 1L);
+        m_set.set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+        m_set.set(CURLOPT_POSTFIELDS, m_body.constData());
+        return true;
+    }
+
+    void addHeader(const QByteArray &line)
+    {
+        curl_slist *next = curl_slist_append(m_headers.get(), line.constData());
+        if (!next) {
+            m_headersOk = false;
+            return;
+        }
+        (void)m_headers.release();
+        m_headers.reset(next);
+    }
+
+    void readInfo()
+    {
+        long status = 0;
+        if (curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+            m_reply.status = int(status);
+        char *contentType = nullptr;
+        if (curl_easy_getinfo(m_curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+            m_reply.contentType = contentType;
+        curl_off_t announced = -1;
+        if (m_reply.contentLength < 0 &&
+            curl_easy_getinfo(m_curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+            m_reply.contentLength = announced;
+    }
+
+    const HttpRequest &m_request;
+    std::unique_ptr<CURL, CurlDeleter> m_curl;
+    Options m_set;
+    HttpReply m_reply;
+    Transfer m_transfer;
+    QByteArray m_url, m_caBundle, m_noProxy, m_proxy, m_user, m_password, m_body;
+    char m_detail[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<curl_slist, CurlDeleter> m_headers;
+    std::unique_ptr<curl_mime, CurlDeleter> m_mime;
+    bool m_headersOk = true;
+};
 
 } // namespace
 
@@ -398,132 +590,8 @@ HttpReply CurlHttpTransport::perform(const HttpRequest &request)
         return failure(HttpError::InvalidUrl);
     if (!initCurl())
         return failure(HttpError::Other);
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        return failure(HttpError::Other);
-
-    HttpReply reply;
-    Transfer t;
-    t.request = &request;
-    t.reply = &reply;
-    t.curl = curl.get();
-    const HttpOptions &o = request.options;
-    const QByteArray url = request.url.toUtf8();
-    const QByteArray caBundle = QFile::encodeName(o.caBundle);
-    const QByteArray noProxy = noProxyList(o);
-    const QByteArray proxy = o.proxy.value_or(QString()).toUtf8();
-    const QByteArray user = request.userName.toUtf8();
-    const QByteArray password = request.password.toUtf8();
-    char detail[CURL_ERROR_SIZE] = {};
-
-    Options s{curl.get()};
-    s.set(CURLOPT_URL, url.constData());
-    s.set(CURLOPT_PROTOCOLS_STR, "https");
-    s.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    setCommonOptions(s, o, caBundle, noProxy, proxy);
-    s.set(CURLOPT_ERRORBUFFER, detail);
-    s.set(CURLOPT_LOW_SPEED_LIMIT, long(o.lowSpeedLimit));
-    s.set(CURLOPT_LOW_SPEED_TIME, long(o.lowSpeedTimeSec));
-    if (o.totalTimeoutMs > 0)
-        s.set(CURLOPT_TIMEOUT_MS, long(o.totalTimeoutMs));
-    s.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxReplyBytes));
-    s.set(CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    s.set(CURLOPT_SSL_CTX_DATA, static_cast<void *>(&t));
-    s.set(CURLOPT_WRITEFUNCTION, onBody);
-    s.set(CURLOPT_WRITEDATA, static_cast<void *>(&t));
-    s.set(CURLOPT_NOPROGRESS, 0L);
-    s.set(CURLOPT_XFERINFOFUNCTION, onTransferInfo);
-    s.set(CURLOPT_XFERINFODATA, static_cast<void *>(&t));
-    const bool followRedirects = request.method == HttpRequest::Get && o.followRedirects;
-    s.set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
-    s.set(CURLOPT_MAXREDIRS, 5L);
-    if (request.http10)
-        s.set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    if (request.bufferSize > 0)
-        s.set(CURLOPT_BUFFERSIZE, long(request.bufferSize));
-    if (!request.userAgent.isEmpty())
-        s.set(CURLOPT_USERAGENT, request.userAgent.constData());
-    if (!user.isEmpty()) {
-        s.set(CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        s.set(CURLOPT_USERNAME, user.constData());
-        s.set(CURLOPT_PASSWORD, password.constData());
-    }
-
-    std::unique_ptr<curl_slist, CurlDeleter> headers;
-    auto addHeader = [&headers](const QByteArray &line) {
-        curl_slist *next = curl_slist_append(headers.get(), line.constData());
-        if (!next)
-            return false;
-        (void)headers.release();
-        headers.reset(next);
-        return true;
-    };
-    bool headersOk = true;
-    for (const auto &[name, value] : request.headers)
-        headersOk = headersOk && addHeader(name + ": " + value);
-
-    std::unique_ptr<curl_mime, CurlDeleter> mime;
-    QByteArray body;
-    if (request.method == HttpRequest::Get) {
-        s.set(CURLOPT_HTTPGET, 1L);
-    } else {
-        headersOk = headersOk && addHeader("Expect:");
-        if (!request.parts.empty()) {
-            mime.reset(curl_mime_init(curl.get()));
-            HttpError mimeError = HttpError::None;
-            if (!mime || !buildMime(curl.get(), request.parts, mime.get(), mimeError))
-                return failure(mime ? mimeError : HttpError::Other);
-            s.set(CURLOPT_MIMEPOST, mime.get());
-        } else {
-            QByteArray contentType = "application/x-www-form-urlencoded";
-            if (request.rawBody.has_value()) {
-                body = *request.rawBody;
-                if (!request.rawContentType.isEmpty())
-                    contentType = request.rawContentType;
-            } else {
-                body = formEncode(request.fields);
-            }
-            headersOk = headersOk && addHeader("Content-Type: " + contentType);
-            s.set(CURLOPT_POST, 1L);
-            s.set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            s.set(CURLOPT_POSTFIELDS, body.constData());
-        }
-    }
-    if (headers)
-        s.set(CURLOPT_HTTPHEADER, headers.get());
-    if (!headersOk || s.rc != CURLE_OK) {
-        HttpReply failed = failure(HttpError::Other);
-        logFailure(request, failed, int(s.rc));
-        return failed;
-    }
-
-    QElapsedTimer clock;
-    clock.start();
-    const CURLcode rc = curl_easy_perform(curl.get());
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    reply.status = int(status);
-    char *contentType = nullptr;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
-        reply.contentType = contentType;
-    if (reply.contentLength < 0) {
-        curl_off_t announced = -1;
-        if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
-            reply.contentLength = announced;
-    }
-
-    if (rc != CURLE_OK) {
-        reply.error = classify(rc, t, o, clock.elapsed(), detail);
-    } else if (status >= 300 && status < 400 && status != 304) {
-        reply.error = HttpError::Redirect;
-    }
-    if (reply.error != HttpError::None) {
-        reply.errorText = httpErrorText(reply.error);
-        if (reply.error != HttpError::Redirect)
-            reply.body.clear();
-        logFailure(request, reply, int(rc));
-    }
-    return reply;
+    Call call(request);
+    return call.run();
 }
 
 bool CurlHttpTransport::probe(const QString &url, const HttpOptions &options)

@@ -17,7 +17,8 @@
 namespace plat {
 
 // Why a request failed. Each kind has its own user-facing text (httpErrorText).
-enum class HttpError {
+enum class HttpError
+{
     None,
     InvalidUrl,       // not an https address
     ConnectFailed,    // host not found, connection refused
@@ -78,7 +79,11 @@ struct HttpPart
 
 struct HttpRequest
 {
-    enum Method { Get, Post };
+    enum Method
+    {
+        Get,
+        Post
+    };
     Method method = Post;
     QString url;
     // A post sends, in this order of preference: parts (multipart/form-data), rawBody with

@@ -11,8 +11,8 @@
 
 namespace {
 const QString CheckFailedText = QStringLiteral("連線失敗，請確認網路連線是否正常!");
-const QString NetworkFailedText = QStringLiteral(
-    "網路連線失敗，請確認您的網路設定，是否設有防火牆且有開啟TCP Port 443或被防毒軟體阻擋，或洽貴單位資訊人員！");
+const QString NetworkFailedText = QStringLiteral("網路連線失敗，請確認您的網路設定，是否設有防火牆且有開啟TCP"
+                                                 " Port 443或被防毒軟體阻擋，或洽貴單位資訊人員！");
 const QString UnreadableText = QStringLiteral("上傳失敗，讀取檔案發生錯誤，請確認檔案是否正確!");
 const QString ConnectionClosedText = QStringLiteral("上傳失敗，連線已中斷，請確認網路連線狀況!");
 const QString UploadFailedText = QStringLiteral("上傳失敗!");
@@ -39,10 +39,7 @@ struct TFileUpload::THttpClient
     std::atomic<bool> cancel{false};
 };
 
-TFileUpload::TFileUpload(TComponent *AOwner)
-    : TComponent(AOwner)
-{
-}
+TFileUpload::TFileUpload(TComponent *AOwner) : TComponent(AOwner) {}
 
 TFileUpload::~TFileUpload() = default;
 
@@ -64,9 +61,9 @@ void TFileUpload::Fire(const TResultEvent &event, const QString &text)
         event(this, text);
 }
 
-void TFileUpload::InitParamData(const QStringList &islParamLists, const QString &isCheckURL, const QString &isUploadURL,
-                                const QString &isUploadFile, bool ibUseProxy, const QString &isProxyServer,
-                                int iiProxyPort, const QString &isSeal)
+void TFileUpload::InitParamData(const QStringList &islParamLists, const QString &isCheckURL,
+                                const QString &isUploadURL, const QString &isUploadFile, bool ibUseProxy,
+                                const QString &isProxyServer, int iiProxyPort, const QString &isSeal)
 {
     ParamLists = islParamLists;
     CheckURL = isCheckURL;
@@ -110,7 +107,8 @@ void TFileUpload::SetProxyInfo()
         Fire(OnError, QStringLiteral("取得proxy資訊失敗! (12166)Error in proxy auto-config script code"));
         return;
     case ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT:
-        Fire(OnError, QStringLiteral("取得proxy資訊失敗! (12167)Unable to download proxy auto-config script"));
+        Fire(OnError,
+             QStringLiteral("取得proxy資訊失敗! (12167)Unable to download proxy auto-config script"));
         return;
     case ERROR_WINHTTP_AUTODETECTION_FAILED:
         Fire(OnError, QStringLiteral("取得proxy資訊失敗! (12180)WPAD detection failed"));

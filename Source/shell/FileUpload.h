@@ -34,9 +34,9 @@ public:
     bool IsConnect() const { return FIsConnect; }
     const QString &Response() const { return FResponse; }
 
-    void InitParamData(const QStringList &islParamLists, const QString &isCheckURL, const QString &isUploadURL,
-                       const QString &isUploadFile, bool ibUseProxy, const QString &isProxyServer, int iiProxyPort,
-                       const QString &isSeal);
+    void InitParamData(const QStringList &islParamLists, const QString &isCheckURL,
+                       const QString &isUploadURL, const QString &isUploadFile, bool ibUseProxy,
+                       const QString &isProxyServer, int iiProxyPort, const QString &isSeal);
     void SetTimeOut(int iiTestTimeOut, bool ibUploadTimeOutOpen, int iiUploadTimeOut);
     void CheckConnectURL();
     void DoUpload();

@@ -9,7 +9,8 @@
 
 namespace {
 
-const QString InternetSettingsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+const QString InternetSettingsKey =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
 // "host:port" of the environment's https proxy, without scheme, user or path.
 QString environmentProxy()
@@ -126,7 +127,8 @@ std::optional<QString> SystemProxyFor(const QString &URL)
         return std::nullopt;
     QString server;
     int port = 0;
-    if (!ProxyServerForHttps(info.ProxyURL, server, port) || ProxyBypassed(QUrl(URL).host(), info.ProxyBypass))
+    if (!ProxyServerForHttps(info.ProxyURL, server, port) ||
+        ProxyBypassed(QUrl(URL).host(), info.ProxyBypass))
         return QString();
     return port > 0 ? server + QLatin1Char(':') + QString::number(port) : server;
 }

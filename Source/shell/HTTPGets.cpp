@@ -63,11 +63,16 @@ std::optional<QString> proxyFor(const THTTPGetSettings &s, const QString &url)
 QString statusError(int status)
 {
     switch (status) {
-    case 401: return QStringLiteral("401( 未授權的請求訊息！)");
-    case 404: return QStringLiteral("404( 找不到網頁！)");
-    case 500: return QStringLiteral("500( 伺服器內部發生錯誤！)");
-    case 0: return {};
-    default: return QString::number(status) + QStringLiteral("( 無法取得主機回應！)");
+    case 401:
+        return QStringLiteral("401( 未授權的請求訊息！)");
+    case 404:
+        return QStringLiteral("404( 找不到網頁！)");
+    case 500:
+        return QStringLiteral("500( 伺服器內部發生錯誤！)");
+    case 0:
+        return {};
+    default:
+        return QString::number(status) + QStringLiteral("( 無法取得主機回應！)");
     }
 }
 
@@ -82,12 +87,8 @@ int clampInt(qint64 value)
 
 THTTPGetThread::THTTPGetThread(const THTTPGetSettings &Settings, bool ToFile, TProgress OnProgress,
                                std::function<void()> OnEnd)
-    : FSettings(Settings)
-    , FToFile(ToFile)
-    , FOnProgress(std::move(OnProgress))
-    , FOnEnd(std::move(OnEnd))
-{
-}
+    : FSettings(Settings), FToFile(ToFile), FOnProgress(std::move(OnProgress)), FOnEnd(std::move(OnEnd))
+{}
 
 THTTPGetThread::~THTTPGetThread()
 {
@@ -208,11 +209,8 @@ void THTTPGetThread::Execute()
 // --- component -------------------------------------------------------------------------
 
 THTTPGet::THTTPGet(TComponent *AOwner)
-    : TComponent(AOwner)
-    , FNotifier(std::make_unique<QObject>())
-    , FAlive(std::make_shared<bool>(true))
-{
-}
+    : TComponent(AOwner), FNotifier(std::make_unique<QObject>()), FAlive(std::make_shared<bool>(true))
+{}
 
 THTTPGet::~THTTPGet()
 {
@@ -277,7 +275,10 @@ QString THTTPGet::Start(bool ToFile)
             },
             Qt::QueuedConnection);
     };
-    auto end = [this, notifier] { QMetaObject::invokeMethod(notifier, [this] { ThreadDone(); }, Qt::QueuedConnection); };
+    auto end = [this, notifier] {
+        QMetaObject::invokeMethod(
+            notifier, [this] { ThreadDone(); }, Qt::QueuedConnection);
+    };
     FThread = std::make_unique<THTTPGetThread>(Settings(), ToFile, progress, end);
     FThread->Start();
     if (!QCoreApplication::instance()) {
@@ -337,7 +338,8 @@ QString THTTPGet::Synchronous()
         return plat::replyText(reply);
     plat::MessageBoxRequest box;
     box.caption = QStringLiteral("系統異常例外");
-    box.text = reply.error != plat::HttpError::None ? reply.errorText : QStringLiteral("HTTP %1").arg(reply.status);
+    box.text =
+        reply.error != plat::HttpError::None ? reply.errorText : QStringLiteral("HTTP %1").arg(reply.status);
     box.icon = plat::MsgIcon::Error;
     plat::presenter().messageBox(box);
     return {};

@@ -11,7 +11,8 @@
 
 class QObject;
 
-enum TConnectionLayer {
+enum TConnectionLayer
+{
     clWinInet, // the worker thread; the result comes through the events
     clIndy,    // a request on the calling thread; the reply is the function's result
 };
@@ -42,7 +43,8 @@ class THTTPGetThread
 public:
     using TProgress = std::function<void(qint64 TotalSize, qint64 Readed)>;
 
-    THTTPGetThread(const THTTPGetSettings &Settings, bool ToFile, TProgress OnProgress, std::function<void()> OnEnd);
+    THTTPGetThread(const THTTPGetSettings &Settings, bool ToFile, TProgress OnProgress,
+                   std::function<void()> OnEnd);
     ~THTTPGetThread(); // asks the worker to stop and waits for it
     THTTPGetThread(const THTTPGetThread &) = delete;
     THTTPGetThread &operator=(const THTTPGetThread &) = delete;

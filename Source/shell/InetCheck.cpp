@@ -5,10 +5,7 @@
 #include "NetState.h"
 #include "TextCompat.h"
 
-TINetCheck::TINetCheck(TComponent *AOwner)
-    : TComponent(AOwner)
-{
-}
+TINetCheck::TINetCheck(TComponent *AOwner) : TComponent(AOwner) {}
 
 bool TINetCheck::TestURL(const QString &TargetURL)
 {

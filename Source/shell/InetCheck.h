@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-enum TNetResult {
+enum TNetResult
+{
     nrMediaReady = 0x1,
     nrNetworkReady = 0x2,
     nrInternetConnected = 0x4,

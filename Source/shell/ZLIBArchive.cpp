@@ -74,8 +74,8 @@ QByteArray shortAnsi(const QString &text)
     const QByteArray bytes = plat::toAnsi(text.left(255));
     if (bytes.size() <= 255)
         return bytes;
-    const bool utf8 = plat::ansiCodePage().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
-                      || plat::ansiCodePage().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+    const bool utf8 = plat::ansiCodePage().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+                      plat::ansiCodePage().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
     qsizetype end = 0;
     qsizetype i = 0;
     while (i < bytes.size()) {
@@ -133,10 +133,14 @@ QString fileNameOf(const QString &fileName)
 int zlibLevel(quint8 level)
 {
     switch (level) {
-    case fcNone: return 0;
-    case fcFastest: return 1;
-    case fcMaximum: return 9;
-    default: return Z_DEFAULT_COMPRESSION;
+    case fcNone:
+        return 0;
+    case fcFastest:
+        return 1;
+    case fcMaximum:
+        return 9;
+    default:
+        return Z_DEFAULT_COMPRESSION;
     }
 }
 
@@ -281,8 +285,7 @@ TZLBFileRec TZLBFileRec::Unpack(const char *data)
 
 // --- component -------------------------------------------------------------------------
 
-TZLBArchive::TZLBArchive(TComponent *AOwner)
-    : TComponent(AOwner)
+TZLBArchive::TZLBArchive(TComponent *AOwner) : TComponent(AOwner)
 {
     for (quint32 n = 0; n < 256; ++n) {
         quint32 c = n;
@@ -476,62 +479,7 @@ bool TZLBArchive::OpenArchive(const QString &Filename)
         throw fail(CorruptedText);
 
     try {
-        const qint64 bodies = trailer.ArchiveSize;
-        const qint64 count = trailer.FileCount;
-        const qint64 tableBytes = size - TZLBArchiveRec::Size - bodies;
-        if (count < 0 || count > MaxEntries || bodies < 0 || tableBytes < 0)
-            throw EZLBError(FileListText);
-        const qint64 needed = count * TZLBFileRec::Size;
-        const qint64 room = trailer.CompressedRegistry ? tableBytes * MaxInflateRatio + 64 : tableBytes;
-        if (needed > room)
-            throw EZLBError(FileListText);
-
-        seekTo(file, bodies, Filename);
-        const QByteArray stored = file.read(tableBytes);
-        if (stored.size() != tableBytes)
-            throw EZLBError(FileListText);
-        QByteArray table;
-        if (trailer.CompressedRegistry) {
-            // Grows with what the stream really holds, never beyond the announced table.
-            z_stream zs{};
-            if (inflateInit(&zs) != Z_OK)
-                throw EZLBError(FileListText);
-            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stored.constData()));
-            zs.avail_in = uInt(stored.size());
-            int rc = Z_OK;
-            try {
-                while (table.size() < needed && rc == Z_OK) {
-                    const qsizetype used = table.size();
-                    const qint64 chunk = qMin(ReadChunk, needed - used);
-                    table.resize(used + chunk);
-                    zs.next_out = reinterpret_cast<Bytef *>(table.data() + used);
-                    zs.avail_out = uInt(chunk);
-                    rc = inflate(&zs, Z_NO_FLUSH);
-                    table.resize(used + chunk - qsizetype(zs.avail_out));
-                    Progress(ifOpening, QStringLiteral("Extracting archive registry"), table.size(), needed);
-                }
-            } catch (...) {
-                inflateEnd(&zs);
-                throw;
-            }
-            inflateEnd(&zs);
-            if (table.size() != needed || (rc != Z_OK && rc != Z_STREAM_END))
-                throw EZLBError(FileListText);
-        } else {
-            table = stored.left(needed);
-        }
-
-        std::vector<TZLBFileRec> entries;
-        entries.reserve(size_t(count));
-        for (qint64 i = 0; i < count; ++i) {
-            TZLBFileRec rec = TZLBFileRec::Unpack(table.constData() + i * TZLBFileRec::Size);
-            const bool inside = rec.osize >= 0 && rec.csize >= 0 && rec.start >= 0
-                                && qint64(rec.start) + rec.csize <= bodies;
-            const bool known = rec.Status == fsCompressed || (rec.Status == fsStored && rec.csize == rec.osize);
-            if (!inside || !known)
-                throw EZLBError(FileListText);
-            entries.push_back(std::move(rec));
-        }
+        std::vector<TZLBFileRec> entries = ReadRegistry(file, trailer);
         fArchiveDetails = trailer;
         fArchiveRegistry = std::move(entries);
         if (OnArchiveOpened)
@@ -541,6 +489,71 @@ bool TZLBArchive::OpenArchive(const QString &Filename)
     }
     FinalProgress();
     return true;
+}
+
+// The entry table, every count and offset checked against the file before it is used.
+std::vector<TZLBFileRec> TZLBArchive::ReadRegistry(QFile &file, const TZLBArchiveRec &trailer)
+{
+    const qint64 bodies = trailer.ArchiveSize;
+    const qint64 count = trailer.FileCount;
+    const qint64 tableBytes = file.size() - TZLBArchiveRec::Size - bodies;
+    if (count < 0 || count > MaxEntries || bodies < 0 || tableBytes < 0)
+        throw EZLBError(FileListText);
+    const qint64 needed = count * TZLBFileRec::Size;
+    const qint64 room = trailer.CompressedRegistry ? tableBytes * MaxInflateRatio + 64 : tableBytes;
+    if (needed > room)
+        throw EZLBError(FileListText);
+
+    seekTo(file, bodies, file.fileName());
+    const QByteArray stored = file.read(tableBytes);
+    if (stored.size() != tableBytes)
+        throw EZLBError(FileListText);
+    const QByteArray table = trailer.CompressedRegistry ? InflateTable(stored, needed) : stored.left(needed);
+
+    std::vector<TZLBFileRec> entries;
+    entries.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i) {
+        TZLBFileRec rec = TZLBFileRec::Unpack(table.constData() + i * TZLBFileRec::Size);
+        const bool inside =
+            rec.osize >= 0 && rec.csize >= 0 && rec.start >= 0 && qint64(rec.start) + rec.csize <= bodies;
+        const bool known = rec.Status == fsCompressed || (rec.Status == fsStored && rec.csize == rec.osize);
+        if (!inside || !known)
+            throw EZLBError(FileListText);
+        entries.push_back(std::move(rec));
+    }
+    return entries;
+}
+
+// Exactly needed bytes of the zlib stream; the buffer grows with what the stream really
+// holds, never beyond needed.
+QByteArray TZLBArchive::InflateTable(const QByteArray &stored, qint64 needed)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        throw EZLBError(FileListText);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stored.constData()));
+    zs.avail_in = uInt(stored.size());
+    QByteArray table;
+    int rc = Z_OK;
+    try {
+        while (table.size() < needed && rc == Z_OK) {
+            const qsizetype used = table.size();
+            const qint64 chunk = qMin(ReadChunk, needed - used);
+            table.resize(used + chunk);
+            zs.next_out = reinterpret_cast<Bytef *>(table.data() + used);
+            zs.avail_out = uInt(chunk);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            table.resize(used + chunk - qsizetype(zs.avail_out));
+            Progress(ifOpening, QStringLiteral("Extracting archive registry"), table.size(), needed);
+        }
+    } catch (...) {
+        inflateEnd(&zs);
+        throw;
+    }
+    inflateEnd(&zs);
+    if (table.size() != needed || (rc != Z_OK && rc != Z_STREAM_END))
+        throw EZLBError(FileListText);
+    return table;
 }
 
 void TZLBArchive::CloseArchive()
@@ -852,7 +865,8 @@ void TZLBArchive::UpdateFiles(QStringList &FileList)
                 continue;
             }
             const QString file = FileList.takeAt(match);
-            AppendBody(temp, readSource(file), rec, ifUpdating, plat::format(QStringLiteral("Updating %s"), {file}));
+            AppendBody(temp, readSource(file), rec, ifUpdating,
+                       plat::format(QStringLiteral("Updating %s"), {file}));
             changed = true;
         }
         return changed;
@@ -864,7 +878,7 @@ void TZLBArchive::DeleteFiles(QStringList &FileList)
 {
     RequireOpen();
     if (fNewArchive)
-        return; // nothing written yet, nothing to delete
+        return;               // nothing written yet, nothing to delete
     OpenForReading(fArchive); // raises when the archive cannot be read
     std::vector<TZLBFileRec> kept;
     for (const TZLBFileRec &rec : fArchiveRegistry) {
@@ -897,8 +911,8 @@ void TZLBArchive::DeleteFiles(QStringList &FileList)
 bool TZLBArchive::IsSafeEntry(const TZLBFileRec &rec) const
 {
     const QString name = rec.Name();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         return false;
     QString path = rec.Path();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -1014,8 +1028,8 @@ void TZLBArchive::ExtractToFolder(const QString &Destination, int index, bool ma
     const QString targetName = folder + QLatin1Char('/') + rec.Name();
     if (!QFileInfo(folder).isDir())
         throw error(UnableToOpenText, targetName);
-    if (!isInside(QFileInfo(folder).canonicalFilePath(), QFileInfo(base).canonicalFilePath())
-        || QFileInfo(targetName).isSymLink())
+    if (!isInside(QFileInfo(folder).canonicalFilePath(), QFileInfo(base).canonicalFilePath()) ||
+        QFileInfo(targetName).isSymLink())
         throw unsafe;
     if (QFileInfo::exists(targetName) && OnReplaceFile) {
         bool replace = false;

@@ -19,15 +19,33 @@ class QIODevice;
 // raw records), then a 36-byte trailer; all numbers little-endian. The server unpacks this
 // format, so it is kept byte for byte.
 
-enum TFileStatus : quint8 { fsCompressed = 0, fsStored = 1 };
-enum TFileCompressionLevel : quint8 { fcNone = 0, fcFastest = 1, fcDefault = 2, fcMaximum = 3 };
-enum TInternalFlags { ifOpening, ifExtracting, ifAdding, ifUpdating, ifWritingRegistry, ifClear };
+enum TFileStatus : quint8
+{
+    fsCompressed = 0,
+    fsStored = 1
+};
+enum TFileCompressionLevel : quint8
+{
+    fcNone = 0,
+    fcFastest = 1,
+    fcDefault = 2,
+    fcMaximum = 3
+};
+enum TInternalFlags
+{
+    ifOpening,
+    ifExtracting,
+    ifAdding,
+    ifUpdating,
+    ifWritingRegistry,
+    ifClear
+};
 
 // The trailer: the last 36 bytes of an archive.
 struct TZLBArchiveRec
 {
     static constexpr int Size = 36;
-    qint32 CRC = 0;          // CRC-32 of every byte before the trailer
+    qint32 CRC = 0; // CRC-32 of every byte before the trailer
     qint32 FileCount = 0;
     qint32 Version = 0;      // 1 when written
     qint32 RegistrySize = 0; // bytes of the compressed table; 0 for a raw one
@@ -131,6 +149,8 @@ private:
     using Writer = std::function<bool(QFile &temp, std::vector<TZLBFileRec> &entries)>;
 
     void RequireOpen() const;
+    std::vector<TZLBFileRec> ReadRegistry(QFile &file, const TZLBArchiveRec &trailer);
+    QByteArray InflateTable(const QByteArray &stored, qint64 needed);
     void RunWriter(const Writer &writer);
     void WriteRegistry(QFile &temp, const std::vector<TZLBFileRec> &entries);
     void AppendBody(QFile &temp, const QByteArray &data, TZLBFileRec &rec, TInternalFlags flag,

@@ -19,7 +19,8 @@ using plat::HttpError;
 
 namespace {
 
-const char *const QueryReply = "<TAX><Code>0</Code><Msg>查詢成功</Msg><DataList><Data Name=\"orgntp\">1</Data></DataList></TAX>";
+const char *const QueryReply =
+    "<TAX><Code>0</Code><Msg>查詢成功</Msg><DataList><Data Name=\"orgntp\">1</Data></DataList></TAX>";
 
 // Short limits, trust in the test authority and no proxy.
 plat::HttpRequest requestTo(const loopback::Server &server, const QString &path,
@@ -100,9 +101,11 @@ TEST(HttpTransport, PostsFieldsInOrderEachFormEncoded)
     ASSERT_EQ(requests.size(), 1u);
     const loopback::Request &got = requests[0];
     EXPECT_EQ(got.header("Content-Type"), "application/x-www-form-urlencoded");
-    const std::vector<std::pair<std::string, std::string>> expected{
-        {"ban", "12345678"}, {"agentBan", ""}, {"passwd", "a&b=c%2B"}, {"seal", "MTE0LDEy+/Mz=="},
-        {"osTp", "Debian GNU/Linux 12 (書)"}};
+    const std::vector<std::pair<std::string, std::string>> expected{{"ban", "12345678"},
+                                                                    {"agentBan", ""},
+                                                                    {"passwd", "a&b=c%2B"},
+                                                                    {"seal", "MTE0LDEy+/Mz=="},
+                                                                    {"osTp", "Debian GNU/Linux 12 (書)"}};
     EXPECT_EQ(got.fields, expected);
     EXPECT_NE(got.body.find("seal=MTE0LDEy%2B%2FMz%3D%3D"), std::string::npos) << got.body;
 }
@@ -125,7 +128,8 @@ TEST(HttpTransport, PostsAMultipartFormAndGets)
     post.parts = {{QStringLiteral("ban"), "12345678", {}, {}, {}},
                   {QStringLiteral("uploadFile"), {}, file, {}, "file"}};
     EXPECT_TRUE(plat::httpTransport().perform(post).ok());
-    const plat::HttpReply page = plat::httpTransport().perform(requestTo(server, QStringLiteral("/page"), plat::HttpRequest::Get));
+    const plat::HttpReply page =
+        plat::httpTransport().perform(requestTo(server, QStringLiteral("/page"), plat::HttpRequest::Get));
     ASSERT_TRUE(page.ok());
     EXPECT_EQ(page.body, QByteArray("VERSION"));
 
@@ -177,7 +181,8 @@ TEST_P(HttpTransportTls, RefusedWithItsOwnMessage)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, HttpTransportTls,
     ::testing::Values(TlsCase{"self_signed", {CertKind::SelfSigned, false}, true, HttpError::CertUntrusted},
-                      TlsCase{"authority_not_trusted", {CertKind::Valid, false}, false, HttpError::CertUntrusted},
+                      TlsCase{
+                          "authority_not_trusted", {CertKind::Valid, false}, false, HttpError::CertUntrusted},
                       TlsCase{"expired", {CertKind::Expired, false}, true, HttpError::CertExpired},
                       TlsCase{"wrong_host", {CertKind::WrongHost, false}, true, HttpError::CertHostMismatch},
                       TlsCase{"tls_1_0_1_1_only", {CertKind::Valid, true}, true, HttpError::TlsVersion}),
@@ -213,7 +218,9 @@ TEST(HttpTransport, AGetFollowsOnlyHttpsRedirects)
 {
     loopback::Server server;
     ASSERT_TRUE(server.isValid());
-    server.on("GET", "/a", [&server](const loopback::Request &) { return Reply::redirect(server.url(QStringLiteral("/b")).toStdString()); });
+    server.on("GET", "/a", [&server](const loopback::Request &) {
+        return Reply::redirect(server.url(QStringLiteral("/b")).toStdString());
+    });
     server.on("GET", "/b", [](const loopback::Request &) { return Reply::text("arrived", "text/plain"); });
     server.on("GET", "/plain", [&server](const loopback::Request &) {
         return Reply::redirect("http://127.0.0.1:" + std::to_string(server.port()) + "/b");
@@ -291,7 +298,8 @@ TEST(HttpTransport, RepliesBeyondTheBoundAreRefused)
 {
     loopback::Server server;
     ASSERT_TRUE(server.isValid());
-    server.on("POST", "/big", [](const loopback::Request &) { return Reply::text(std::string(5000, 'x'), "text/plain"); });
+    server.on("POST", "/big",
+              [](const loopback::Request &) { return Reply::text(std::string(5000, 'x'), "text/plain"); });
     plat::HttpRequest r = requestTo(server, QStringLiteral("/big"));
     r.options.maxReplyBytes = 1000;
     const plat::HttpReply reply = plat::httpTransport().perform(r);
@@ -307,7 +315,8 @@ TEST(HttpTransport, ProbeConnectsWithoutSending)
     ASSERT_TRUE(server.isValid());
     plat::HttpOptions o = requestTo(server, {}).options;
     EXPECT_TRUE(plat::httpTransport().probe(server.baseUrl(), o));
-    EXPECT_FALSE(plat::httpTransport().probe(QStringLiteral("https://127.0.0.1:%1/").arg(loopback::closedPort()), o));
+    EXPECT_FALSE(
+        plat::httpTransport().probe(QStringLiteral("https://127.0.0.1:%1/").arg(loopback::closedPort()), o));
     o.caBundle.clear();
     EXPECT_FALSE(plat::httpTransport().probe(server.baseUrl(), o)); // the certificate is still checked
     EXPECT_EQ(server.requestCount(), 0u);
@@ -315,12 +324,15 @@ TEST(HttpTransport, ProbeConnectsWithoutSending)
 
 TEST(HttpTransport, LogLinesCarryNoParametersOrPassword)
 {
-    EXPECT_EQ(plat::addressForLog(QStringLiteral("https://user:pw@host:8443/zel/k01Query?ban=1&passwd=secret#x")),
-              QStringLiteral("https://host:8443/zel/k01Query"));
+    EXPECT_EQ(
+        plat::addressForLog(QStringLiteral("https://user:pw@host:8443/zel/k01Query?ban=1&passwd=secret#x")),
+        QStringLiteral("https://host:8443/zel/k01Query"));
 
     loopback::Server server;
     ASSERT_TRUE(server.isValid());
-    server.on("POST", "/q", [&server](const loopback::Request &) { return Reply::redirect(server.url(QStringLiteral("/r")).toStdString()); });
+    server.on("POST", "/q", [&server](const loopback::Request &) {
+        return Reply::redirect(server.url(QStringLiteral("/r")).toStdString());
+    });
     plat::HttpRequest r = requestTo(server, QStringLiteral("/q?passwd=secret1"));
     r.fields = {{QStringLiteral("passwd"), QStringLiteral("secret2")}};
     r.userName = QStringLiteral("user");

@@ -60,7 +60,7 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     check(added == 1, "add extension");
 }
 
-struct CertSpec
+struct CertProfile
 {
     const char *commonName;
     const char *altNames; // nullptr for the authority
@@ -70,36 +70,38 @@ struct CertSpec
 };
 
 // Makes a certificate for key, signed by issuerKey (issuer nullptr: self-signed).
-CertPtr makeCert(const CertSpec &spec, EVP_PKEY *key, X509 *issuer, EVP_PKEY *issuerKey)
+CertPtr makeCert(const CertProfile &profile, EVP_PKEY *key, X509 *issuer, EVP_PKEY *issuerKey)
 {
     static std::atomic<long> serial{1000};
     CertPtr cert(X509_new());
     check(cert != nullptr, "allocation");
     check(X509_set_version(cert.get(), 2) == 1, "version");
     check(ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), ++serial) == 1, "serial");
-    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), spec.notBeforeDays * 86400) != nullptr, "not before");
-    check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), spec.notAfterDays * 86400) != nullptr, "not after");
+    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), profile.notBeforeDays * 86400) != nullptr,
+          "not before");
+    check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), profile.notAfterDays * 86400) != nullptr,
+          "not after");
     check(X509_set_pubkey(cert.get(), key) == 1, "public key");
     X509_NAME *name = X509_get_subject_name(cert.get());
     check(X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char *>("K01 loopback tests"), -1, -1, 0)
-              == 1,
+                                     reinterpret_cast<const unsigned char *>("K01 loopback tests"), -1, -1,
+                                     0) == 1,
           "organisation");
     check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char *>(spec.commonName), -1, -1, 0)
-              == 1,
+                                     reinterpret_cast<const unsigned char *>(profile.commonName), -1, -1,
+                                     0) == 1,
           "common name");
     X509 *signer = issuer ? issuer : cert.get();
     check(X509_set_issuer_name(cert.get(), X509_get_subject_name(signer)) == 1, "issuer");
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
-    if (spec.authority) {
+    if (profile.authority) {
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert.get(), signer, NID_subject_alt_name, spec.altNames);
+        addExtension(cert.get(), signer, NID_subject_alt_name, profile.altNames);
     }
     if (issuer)
         addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
@@ -126,7 +128,8 @@ struct Pki
         serverKey = newKey();
         const char *loopbackNames = "IP:127.0.0.1,DNS:localhost";
         valid = makeCert({"127.0.0.1", loopbackNames, -1, 30, false}, serverKey.get(), ca.get(), caKey.get());
-        expired = makeCert({"127.0.0.1", loopbackNames, -30, -1, false}, serverKey.get(), ca.get(), caKey.get());
+        expired =
+            makeCert({"127.0.0.1", loopbackNames, -30, -1, false}, serverKey.get(), ca.get(), caKey.get());
         wrongHost = makeCert({"wrong.invalid", "DNS:wrong.invalid", -1, 30, false}, serverKey.get(), ca.get(),
                              caKey.get());
         selfSigned = makeCert({"127.0.0.1", loopbackNames, -1, 30, false}, serverKey.get(), nullptr, nullptr);
@@ -141,10 +144,14 @@ struct Pki
     X509 *cert(CertKind kind) const
     {
         switch (kind) {
-        case CertKind::Valid: return valid.get();
-        case CertKind::SelfSigned: return selfSigned.get();
-        case CertKind::Expired: return expired.get();
-        case CertKind::WrongHost: return wrongHost.get();
+        case CertKind::Valid:
+            return valid.get();
+        case CertKind::SelfSigned:
+            return selfSigned.get();
+        case CertKind::Expired:
+            return expired.get();
+        case CertKind::WrongHost:
+            return wrongHost.get();
         }
         return valid.get();
     }
@@ -174,7 +181,8 @@ std::string formDecode(const std::string &text)
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
             out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -292,14 +300,14 @@ struct Server::Impl
     bool setupContext(SSL_CTX &ctx) const
     {
         const Pki &p = pki();
-        if (SSL_CTX_use_certificate(&ctx, p.cert(options.cert)) != 1
-            || SSL_CTX_use_PrivateKey(&ctx, p.serverKey.get()) != 1 || SSL_CTX_check_private_key(&ctx) != 1)
+        if (SSL_CTX_use_certificate(&ctx, p.cert(options.cert)) != 1 ||
+            SSL_CTX_use_PrivateKey(&ctx, p.serverKey.get()) != 1 || SSL_CTX_check_private_key(&ctx) != 1)
             return false;
         if (options.legacyTlsOnly) {
             SSL_CTX_set_security_level(&ctx, 0);
-            return SSL_CTX_set_min_proto_version(&ctx, TLS1_VERSION) == 1
-                   && SSL_CTX_set_max_proto_version(&ctx, TLS1_1_VERSION) == 1
-                   && SSL_CTX_set_cipher_list(&ctx, "DEFAULT:@SECLEVEL=0") == 1;
+            return SSL_CTX_set_min_proto_version(&ctx, TLS1_VERSION) == 1 &&
+                   SSL_CTX_set_max_proto_version(&ctx, TLS1_1_VERSION) == 1 &&
+                   SSL_CTX_set_cipher_list(&ctx, "DEFAULT:@SECLEVEL=0") == 1;
         }
         return SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) == 1;
     }
@@ -340,8 +348,9 @@ struct Server::Impl
         for (const auto &[key, value] : reply.headers)
             res.set_header(key.c_str(), value);
         if (reply.stall) {
-            res.set_content_provider(1000, reply.contentType,
-                                     [this](size_t, size_t, httplib::DataSink &sink) { return stallOneByte(sink); });
+            res.set_content_provider(
+                1000, reply.contentType,
+                [this](size_t, size_t, httplib::DataSink &sink) { return stallOneByte(sink); });
             return;
         }
         res.set_content(reply.body, reply.contentType.c_str());
@@ -387,8 +396,7 @@ struct Server::Impl
     }
 };
 
-Server::Server(Options options)
-    : d(std::make_unique<Impl>())
+Server::Server(Options options) : d(std::make_unique<Impl>())
 {
     d->options = options;
     if (!d->dir.isValid())
@@ -396,12 +404,14 @@ Server::Server(Options options)
     d->caFile = d->dir.filePath(QStringLiteral("loopback-ca.pem"));
     QFile pem(d->caFile);
     const std::string &caPem = pki().caPem;
-    if (!pem.open(QIODevice::WriteOnly) || pem.write(caPem.data(), qint64(caPem.size())) != qint64(caPem.size()))
+    if (!pem.open(QIODevice::WriteOnly) ||
+        pem.write(caPem.data(), qint64(caPem.size())) != qint64(caPem.size()))
         return;
     pem.close();
 
     Impl *impl = d.get();
-    d->server = std::make_unique<httplib::SSLServer>([impl](SSL_CTX &ctx) { return impl->setupContext(ctx); });
+    d->server =
+        std::make_unique<httplib::SSLServer>([impl](SSL_CTX &ctx) { return impl->setupContext(ctx); });
     if (!d->server->is_valid())
         return;
     d->server->set_keep_alive_timeout(1);

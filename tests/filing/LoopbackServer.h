@@ -16,7 +16,13 @@ namespace loopback {
 
 // The certificate the server shows. Valid, Expired and WrongHost are signed by the test
 // authority; SelfSigned is signed by its own key and leads to no trusted authority.
-enum class CertKind { Valid, SelfSigned, Expired, WrongHost };
+enum class CertKind
+{
+    Valid,
+    SelfSigned,
+    Expired,
+    WrongHost
+};
 
 struct Options
 {
@@ -38,7 +44,7 @@ struct Request
     std::string path;
     std::string version; // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;    // the raw body (empty for multipart forms)
+    std::string body;                                        // the raw body (empty for multipart forms)
     std::vector<std::pair<std::string, std::string>> fields; // form fields, decoded, in order
     std::vector<Part> parts;                                 // multipart parts, in order
 

@@ -51,7 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"HttpsCaBundle", "HttpsConnectTimeoutMs", "HttpsLowSpeedLimit", "HttpsLowSpeedTime"})
+        for (const char *name :
+             {"HttpsCaBundle", "HttpsConnectTimeoutMs", "HttpsLowSpeedLimit", "HttpsLowSpeedTime"})
             plat::setAppSetting(QLatin1String(name), QVariant());
     }
 
@@ -119,7 +120,8 @@ TEST_F(NetComponents, TheWorkerDeliversOnTheUiThreadAndRunsAlone)
 
 TEST_F(NetComponents, WaitThreadReturnsAfterTheEventsAndPostsTheQuery)
 {
-    server.on("POST", "/q", [](const loopback::Request &r) { return Reply::text("got " + r.field("ban"), "text/plain"); });
+    server.on("POST", "/q",
+              [](const loopback::Request &r) { return Reply::text("got " + r.field("ban"), "text/plain"); });
     THTTPGet get;
     Events events;
     events.attach(get);
@@ -204,7 +206,8 @@ TEST_F(NetComponents, FreeingTheComponentStopsItsWorker)
 TEST_F(NetComponents, GetFileWritesTheFileWhole)
 {
     QTemporaryDir dir;
-    server.on("GET", "/f", [](const loopback::Request &) { return Reply::text("file body", "application/octet-stream"); });
+    server.on("GET", "/f",
+              [](const loopback::Request &) { return Reply::text("file body", "application/octet-stream"); });
     THTTPGet get;
     Events events;
     events.attach(get);
@@ -236,7 +239,9 @@ TEST_F(NetComponents, PlainHttpIsRefusedUnsent)
 
 TEST_F(NetComponents, TheSynchronousLayerReturnsTheReply)
 {
-    server.on("POST", "/q", [](const loopback::Request &r) { return Reply::text(r.field("a") + "|" + r.field("b"), "text/plain"); });
+    server.on("POST", "/q", [](const loopback::Request &r) {
+        return Reply::text(r.field("a") + "|" + r.field("b"), "text/plain");
+    });
     THTTPGet get;
     get.URL = server.url(QStringLiteral("/q"));
     get.PostQuery = QStringLiteral("a=1+2&b=x=y");
@@ -295,11 +300,13 @@ struct Upload
 TEST_F(NetComponents, CheckConnectWantsBothVersionTexts)
 {
     std::string page = "VERSION 114.1\nVERSION DATE 1140501\n";
-    server.on("GET", "/check", [&page](const loopback::Request &) { return Reply::text(page, "text/plain"); });
+    server.on("GET", "/check",
+              [&page](const loopback::Request &) { return Reply::text(page, "text/plain"); });
     TFileUpload up;
     Upload events;
     events.attach(up);
-    up.InitParamData({}, server.url(QStringLiteral("/check")), server.url(QStringLiteral("/up")), {}, true, {}, 0, {});
+    up.InitParamData({}, server.url(QStringLiteral("/check")), server.url(QStringLiteral("/up")), {}, true,
+                     {}, 0, {});
     up.CheckConnectURL();
     EXPECT_TRUE(up.IsConnect());
     EXPECT_TRUE(events.errors.isEmpty());
@@ -318,13 +325,14 @@ TEST_F(NetComponents, UploadPostsFieldsSealAndFileOnce)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("ARCHIVE");
     f.close();
-    server.on("POST", "/up", [](const loopback::Request &) { return Reply::text("<TAX><Code>0</Code></TAX>"); });
+    server.on("POST", "/up",
+              [](const loopback::Request &) { return Reply::text("<TAX><Code>0</Code></TAX>"); });
 
     TFileUpload up;
     Upload events;
     events.attach(up);
-    up.InitParamData({QStringLiteral("ban=12345678"), QStringLiteral("passwd=a&b")}, {}, server.url(QStringLiteral("/up")),
-                     file, true, {}, 0, QStringLiteral("SEAL+/="));
+    up.InitParamData({QStringLiteral("ban=12345678"), QStringLiteral("passwd=a&b")}, {},
+                     server.url(QStringLiteral("/up")), file, true, {}, 0, QStringLiteral("SEAL+/="));
     up.DoUpload();
     EXPECT_EQ(events.done, QStringList{QStringLiteral("<TAX><Code>0</Code></TAX>")});
     EXPECT_TRUE(events.errors.isEmpty());
@@ -356,12 +364,12 @@ TEST_F(NetComponents, UploadFailuresCarryTheirTexts)
     TFileUpload up;
     Upload events;
     events.attach(up);
-    up.InitParamData({QStringLiteral("ban=1")}, {}, server.url(QStringLiteral("/slow")), QStringLiteral("/nonexistent/file"),
-                     true, {}, 0, {});
+    up.InitParamData({QStringLiteral("ban=1")}, {}, server.url(QStringLiteral("/slow")),
+                     QStringLiteral("/nonexistent/file"), true, {}, 0, {});
     up.DoUpload();
     ASSERT_EQ(events.errors.size(), 1);
-    EXPECT_EQ(events.errors.at(0), QStringLiteral("上傳失敗，讀取檔案發生錯誤，請確認檔案是否正確!")
-                                       + plat::httpErrorText(plat::HttpError::FileUnreadable));
+    EXPECT_EQ(events.errors.at(0), QStringLiteral("上傳失敗，讀取檔案發生錯誤，請確認檔案是否正確!") +
+                                       plat::httpErrorText(plat::HttpError::FileUnreadable));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.arc"));
@@ -370,17 +378,19 @@ TEST_F(NetComponents, UploadFailuresCarryTheirTexts)
     f.close();
     plat::setRandomSource([](int) { return 0; });
     up.SetTimeOut(0, true, 1500);
-    up.InitParamData({QStringLiteral("ban=1")}, {}, server.url(QStringLiteral("/slow")), file, true, {}, 0, {});
+    up.InitParamData({QStringLiteral("ban=1")}, {}, server.url(QStringLiteral("/slow")), file, true, {}, 0,
+                     {});
     QElapsedTimer clock;
     clock.start();
     up.DoUpload();
     plat::setRandomSource({});
     EXPECT_LT(clock.elapsed(), 3500);
     ASSERT_EQ(events.errors.size(), 2);
-    EXPECT_EQ(events.errors.at(1),
-              QStringLiteral("上傳失敗，連線已中斷，請確認網路連線狀況!") + plat::httpErrorText(plat::HttpError::Timeout));
+    EXPECT_EQ(events.errors.at(1), QStringLiteral("上傳失敗，連線已中斷，請確認網路連線狀況!") +
+                                       plat::httpErrorText(plat::HttpError::Timeout));
 
-    up.InitParamData({}, QStringLiteral("https://127.0.0.1:%1/c").arg(loopback::closedPort()), {}, {}, true, {}, 0, {});
+    up.InitParamData({}, QStringLiteral("https://127.0.0.1:%1/c").arg(loopback::closedPort()), {}, {}, true,
+                     {}, 0, {});
     up.CheckConnectURL();
     ASSERT_EQ(events.errors.size(), 3);
     EXPECT_TRUE(events.errors.at(2).startsWith(QStringLiteral("網路連線失敗，請確認您的網路設定")));
@@ -413,10 +423,12 @@ TEST(FileUploadTimer, TheSpreadNeverTakesTheDeadlineBelowOneSecond)
     plat::setRandomSource([&](int) { return draws[next++ % draws.size()]; });
     TFileUpload up;
     up.SetTimeOut(0, true, 5000);
-    up.InitParamData({QStringLiteral("a=1")}, {}, QStringLiteral("https://filing.invalid/up"), QStringLiteral("f"), true, {}, 0, {});
+    up.InitParamData({QStringLiteral("a=1")}, {}, QStringLiteral("https://filing.invalid/up"),
+                     QStringLiteral("f"), true, {}, 0, {});
     up.DoUpload();
     EXPECT_EQ(up.TimerInterval, 1000);
-    up.InitParamData({QStringLiteral("a=1")}, {}, QStringLiteral("https://filing.invalid/up"), QStringLiteral("f"), true, {}, 0, {});
+    up.InitParamData({QStringLiteral("a=1")}, {}, QStringLiteral("https://filing.invalid/up"),
+                     QStringLiteral("f"), true, {}, 0, {});
     up.DoUpload();
     EXPECT_EQ(up.TimerInterval, 4000);
     plat::setRandomSource({});
@@ -469,7 +481,8 @@ TEST(ProxyInfo, RegistrySettingsAndAutomaticLookup)
     EXPECT_EQ(GetIEProxyInfo(QStringLiteral("https://filing.example/zel"), info), 0u);
     EXPECT_EQ(info.ProxyURL, QStringLiteral("http=p1:80;https=p2:8443"));
     EXPECT_FALSE(info.ProxyAutoDetected);
-    EXPECT_EQ(SystemProxyFor(QStringLiteral("https://filing.example/zel")), std::optional<QString>(QStringLiteral("p2:8443")));
+    EXPECT_EQ(SystemProxyFor(QStringLiteral("https://filing.example/zel")),
+              std::optional<QString>(QStringLiteral("p2:8443")));
     EXPECT_EQ(SystemProxyFor(QStringLiteral("https://printer.local/")), std::optional<QString>(QString()));
     EXPECT_EQ(SystemProxyFor(QStringLiteral("https://intranet/")), std::optional<QString>(QString()));
 
@@ -482,8 +495,10 @@ TEST(ProxyInfo, RegistrySettingsAndAutomaticLookup)
     plat::setRegistryValue(key, QStringLiteral("AutoConfigURL"), QString());
     plat::setRegistryValue(key, QStringLiteral("AutoDetect"), 1);
     up.SetProxyInfo();
-    EXPECT_EQ(errors, (QStringList{QStringLiteral("取得proxy資訊失敗! (12167)Unable to download proxy auto-config script"),
-                                   QStringLiteral("取得proxy資訊失敗! (12180)WPAD detection failed")}));
+    EXPECT_EQ(
+        errors,
+        (QStringList{QStringLiteral("取得proxy資訊失敗! (12167)Unable to download proxy auto-config script"),
+                     QStringLiteral("取得proxy資訊失敗! (12180)WPAD detection failed")}));
 
     qputenv("https_proxy", "http://user:pw@envproxy:3128/");
     EXPECT_EQ(GetIEProxyInfo(QStringLiteral("https://filing.example/zel"), info), 0u);

@@ -28,9 +28,8 @@ QByteArray inflateAll(const QByteArray &data)
 {
     QByteArray out(1 << 20, '\0');
     uLongf size = uLongf(out.size());
-    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                   uLong(data.size()))
-        != Z_OK)
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                   reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size())) != Z_OK)
         return "<inflate failed>";
     out.resize(qsizetype(size));
     return out;
@@ -75,8 +74,9 @@ QByteArray randomBytes(int size)
 
 // An archive assembled by hand: bodies as given, the table compressed or raw, a trailer
 // whose CRC matches (unless told otherwise).
-QByteArray buildArchive(const std::vector<std::pair<TZLBFileRec, QByteArray>> &entries, bool compressTable = true,
-                        std::optional<qint32> fileCount = std::nullopt, std::optional<qint32> archiveSize = std::nullopt)
+QByteArray buildArchive(const std::vector<std::pair<TZLBFileRec, QByteArray>> &entries,
+                        bool compressTable = true, std::optional<qint32> fileCount = std::nullopt,
+                        std::optional<qint32> archiveSize = std::nullopt)
 {
     QByteArray out;
     QByteArray table;
@@ -96,7 +96,8 @@ QByteArray buildArchive(const std::vector<std::pair<TZLBFileRec, QByteArray>> &e
     return out + trailer.Pack();
 }
 
-TZLBFileRec storedEntry(const QByteArray &name, const QByteArray &body, qint32 start, const QByteArray &path = {})
+TZLBFileRec storedEntry(const QByteArray &name, const QByteArray &body, qint32 start,
+                        const QByteArray &path = {})
 {
     TZLBFileRec rec;
     rec.name = name;
@@ -135,7 +136,8 @@ protected:
     QString path(const QString &name) const { return dir.filePath(name); }
 
     // A one-entry archive of content made by the component; returns its bytes.
-    QByteArray archiveOf(const QString &name, const QByteArray &content, TFileCompressionLevel level = fcDefault)
+    QByteArray archiveOf(const QString &name, const QByteArray &content,
+                         TFileCompressionLevel level = fcDefault)
     {
         const QString source = path(name);
         writeFile(source, content);
@@ -162,10 +164,10 @@ TEST_F(ZLIBArchiveTest, OneTextFileGivesBodyTableAndTrailer)
     const QByteArray trailer = arc.right(36);
     const qint32 archiveSize = intAt(trailer, 16);
     EXPECT_EQ(intAt(trailer, 0), crcOf(arc.left(arc.size() - 36)));
-    EXPECT_EQ(intAt(trailer, 4), 1);                                       // FileCount
-    EXPECT_EQ(intAt(trailer, 8), 1);                                       // Version
-    EXPECT_EQ(intAt(trailer, 12), arc.size() - 36 - archiveSize);          // RegistrySize
-    EXPECT_EQ(trailer.at(20), 1);                                          // CompressedRegistry
+    EXPECT_EQ(intAt(trailer, 4), 1);                              // FileCount
+    EXPECT_EQ(intAt(trailer, 8), 1);                              // Version
+    EXPECT_EQ(intAt(trailer, 12), arc.size() - 36 - archiveSize); // RegistrySize
+    EXPECT_EQ(trailer.at(20), 1);                                 // CompressedRegistry
     EXPECT_EQ(trailer.mid(21), QByteArray(15, '\0'));
 
     // The body is one zlib stream (window 15) at offset 0.
@@ -179,12 +181,12 @@ TEST_F(ZLIBArchiveTest, OneTextFileGivesBodyTableAndTrailer)
     EXPECT_EQ(table.mid(1, 12), QByteArray("12345678.K01"));
     EXPECT_EQ(table.mid(13, 243), QByteArray(243, '\0'));
     EXPECT_EQ(table.mid(256, 256), QByteArray(256, '\0')); // no path without SavePaths
-    EXPECT_EQ(intAt(table, 512), content.size());           // osize
-    EXPECT_EQ(intAt(table, 516), archiveSize);              // csize
-    EXPECT_EQ(intAt(table, 520), 0);                        // start
+    EXPECT_EQ(intAt(table, 512), content.size());          // osize
+    EXPECT_EQ(intAt(table, 516), archiveSize);             // csize
+    EXPECT_EQ(intAt(table, 520), 0);                       // start
     EXPECT_EQ(intAt(table, 524), crcOf(content));
-    EXPECT_EQ(table.at(528), 0);  // fsCompressed
-    EXPECT_EQ(table.at(529), 2);  // fcDefault, as its ordinal
+    EXPECT_EQ(table.at(528), 0); // fsCompressed
+    EXPECT_EQ(table.at(529), 2); // fcDefault, as its ordinal
     EXPECT_EQ(table.mid(530), QByteArray(2, '\0'));
 }
 
@@ -220,13 +222,14 @@ TEST_P(ZLIBArchiveBodies, StoredWhenDeflateDoesNotShrink)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ZLIBArchiveBodies,
-                         ::testing::Values(BodyCase{"empty", QByteArray(), fcDefault, fsStored, fcNone},
-                                           BodyCase{"random", randomBytes(3000), fcDefault, fsStored, fcNone},
-                                           BodyCase{"text_fastest", textContent(), fcFastest, fsCompressed, fcFastest},
-                                           BodyCase{"text_maximum", textContent(), fcMaximum, fsCompressed, fcMaximum},
-                                           BodyCase{"text_level_none", textContent(), fcNone, fsStored, fcNone}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ZLIBArchiveBodies,
+    ::testing::Values(BodyCase{"empty", QByteArray(), fcDefault, fsStored, fcNone},
+                      BodyCase{"random", randomBytes(3000), fcDefault, fsStored, fcNone},
+                      BodyCase{"text_fastest", textContent(), fcFastest, fsCompressed, fcFastest},
+                      BodyCase{"text_maximum", textContent(), fcMaximum, fsCompressed, fcMaximum},
+                      BodyCase{"text_level_none", textContent(), fcNone, fsStored, fcNone}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ZLIBArchiveTest, CreateThenCloseLeavesNoFile)
 {
@@ -244,8 +247,10 @@ TEST_F(ZLIBArchiveTest, CreateOnExistingFileRaisesAndLeavesItAlone)
     writeFile(path(QStringLiteral("a.arc")), "precious");
     writeFile(path(QStringLiteral("f.txt")), "x");
     TZLBArchive zlb;
-    EXPECT_EQ(raised([&] { zlb.CreateArchive(path(QStringLiteral("a.arc"))); }), QStringLiteral("File already exists"));
-    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("f.txt"))); }), QStringLiteral("No archive is currently open"));
+    EXPECT_EQ(raised([&] { zlb.CreateArchive(path(QStringLiteral("a.arc"))); }),
+              QStringLiteral("File already exists"));
+    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("f.txt"))); }),
+              QStringLiteral("No archive is currently open"));
     EXPECT_EQ(readWholeFile(path(QStringLiteral("a.arc"))), QByteArray("precious"));
 }
 
@@ -281,7 +286,8 @@ TEST_F(ZLIBArchiveTest, SecondAddKeepsFirstBodyInPlace)
     ASSERT_EQ(zlb.FileCount(), 2);
     EXPECT_EQ(zlb.GetFileItem(1).start, firstBodies);
     EXPECT_EQ(intAt(second.right(36), 16), firstBodies + 500);
-    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("A.TXT"))); }), QStringLiteral("File already exists"));
+    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("A.TXT"))); }),
+              QStringLiteral("File already exists"));
 }
 
 TEST_F(ZLIBArchiveTest, RoundTripThroughTheReader)
@@ -340,7 +346,8 @@ TEST_F(ZLIBArchiveTest, UpdateAndDeleteKeepTheOtherBodies)
     writeFile(path(QStringLiteral("c.txt")), randomBytes(1000));
     TZLBArchive zlb;
     zlb.CreateArchive(path(QStringLiteral("u.arc")));
-    QStringList files{path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt")), path(QStringLiteral("c.txt"))};
+    QStringList files{path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt")),
+                      path(QStringLiteral("c.txt"))};
     zlb.AddFiles(files);
     EXPECT_TRUE(files.isEmpty());
     ASSERT_EQ(zlb.FileCount(), 3);
@@ -351,7 +358,8 @@ TEST_F(ZLIBArchiveTest, UpdateAndDeleteKeepTheOtherBodies)
     zlb.UpdateStream(QStringLiteral("b.txt"), &replacement);
     writeFile(path(QStringLiteral("c.txt")), "new c");
     zlb.UpdateFile(path(QStringLiteral("c.txt")), 2);
-    EXPECT_EQ(raised([&] { zlb.UpdateFile(path(QStringLiteral("c.txt")), 1); }), QStringLiteral("File not found in archive"));
+    EXPECT_EQ(raised([&] { zlb.UpdateFile(path(QStringLiteral("c.txt")), 1); }),
+              QStringLiteral("File not found in archive"));
 
     QStringList gone{path(QStringLiteral("a.txt"))};
     zlb.DeleteFiles(gone);
@@ -382,7 +390,8 @@ TEST_F(ZLIBArchiveTest, FoldersExpandAndDuplicatesAreLeftOut)
     QStringList logged;
     zlb.OnErrorLogged = [&](const QString &msg) { logged << msg; };
     zlb.CreateArchive(path(QStringLiteral("f.arc")));
-    QStringList list{path(QStringLiteral("src")), path(QStringLiteral("dup/one.txt")), path(QStringLiteral("missing.txt"))};
+    QStringList list{path(QStringLiteral("src")), path(QStringLiteral("dup/one.txt")),
+                     path(QStringLiteral("missing.txt"))};
     zlb.AddFiles(list);
     // The folder's files come after the other items; the second one.txt is left out.
     EXPECT_TRUE(list.isEmpty());
@@ -391,8 +400,10 @@ TEST_F(ZLIBArchiveTest, FoldersExpandAndDuplicatesAreLeftOut)
     EXPECT_EQ(zlb.GetFileItem(0).osize, 5);
     EXPECT_EQ(zlb.GetFileItem(1).Name(), QStringLiteral("two.txt"));
     ASSERT_EQ(logged.size(), 2);
-    EXPECT_EQ(logged.at(0), QStringLiteral("Unable to open file (") + path(QStringLiteral("missing.txt")) + QLatin1Char(')'));
-    EXPECT_EQ(logged.at(1), path(QStringLiteral("src/one.txt")) + QStringLiteral(" already exists in the archive"));
+    EXPECT_EQ(logged.at(0), QStringLiteral("Unable to open file (") + path(QStringLiteral("missing.txt")) +
+                                QLatin1Char(')'));
+    EXPECT_EQ(logged.at(1),
+              path(QStringLiteral("src/one.txt")) + QStringLiteral(" already exists in the archive"));
 }
 
 TEST_F(ZLIBArchiveTest, SavedPathsComeBackBelowTheDestination)
@@ -427,7 +438,8 @@ TEST_F(ZLIBArchiveTest, AFailedAddLeavesTheArchiveAsItWas)
     zlb.CreateArchive(path(QStringLiteral("f.arc")));
     zlb.AddFile(path(QStringLiteral("missing.txt")));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("f.arc"))));
-    EXPECT_EQ(zlb.LastError(), QStringLiteral("Unable to open file (") + path(QStringLiteral("missing.txt")) + QLatin1Char(')'));
+    EXPECT_EQ(zlb.LastError(), QStringLiteral("Unable to open file (") + path(QStringLiteral("missing.txt")) +
+                                   QLatin1Char(')'));
     zlb.AddFile(path(QStringLiteral("a.txt")));
     const QByteArray before = readWholeFile(path(QStringLiteral("f.arc")));
     zlb.AddFile(path(QStringLiteral("missing.txt")));
@@ -444,7 +456,8 @@ TEST_F(ZLIBArchiveTest, AnyChangedByteIsCorruption)
 {
     const QByteArray arc = archiveOf(QStringLiteral("a.txt"), textContent());
     const qint32 archiveSize = intAt(arc.right(36), 16);
-    const std::vector<qsizetype> offsets{0, archiveSize / 2, archiveSize + 2, arc.size() - 36, arc.size() - 33};
+    const std::vector<qsizetype> offsets{0, archiveSize / 2, archiveSize + 2, arc.size() - 36,
+                                         arc.size() - 33};
     for (const qsizetype offset : offsets) {
         QByteArray bad = arc;
         bad[offset] = char(bad.at(offset) ^ 0x01);
@@ -463,7 +476,8 @@ TEST_F(ZLIBArchiveTest, AnyChangedByteIsCorruption)
             << "kept " << keep;
     }
     TZLBArchive zlb;
-    EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("none.arc"))); }), QStringLiteral("Archive file not found"));
+    EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("none.arc"))); }),
+              QStringLiteral("Archive file not found"));
     EXPECT_FALSE(zlb.OpenArchive(QString()));
 }
 
@@ -488,7 +502,8 @@ TEST_F(ZLIBArchiveTest, DamagedTablesAreRefusedBeforeUse)
         {"huge_count", buildArchive({{storedEntry("a.txt", body, 0), body}}, true, 5000000)},
         {"count_beyond_raw_table", buildArchive({{storedEntry("a.txt", body, 0), body}}, false, 2)},
         {"negative_count", buildArchive({{storedEntry("a.txt", body, 0), body}}, true, -1)},
-        {"table_offset_beyond_file", buildArchive({{storedEntry("a.txt", body, 0), body}}, true, std::nullopt, 100000)},
+        {"table_offset_beyond_file",
+         buildArchive({{storedEntry("a.txt", body, 0), body}}, true, std::nullopt, 100000)},
         {"body_beyond_bodies", buildArchive({{beyond, body}})},
         {"negative_sizes", buildArchive({{negative, body}})},
         {"unknown_status", buildArchive({{oddStatus, body}})},
@@ -516,7 +531,8 @@ TEST_F(ZLIBArchiveTest, DamagedBodiesAreRefusedWithoutWritingATarget)
     truncated.Status = fsCompressed;
     TZLBFileRec wrongCrc = storedEntry("w.txt", "hello", qint32(packed.size() / 2));
     wrongCrc.CRC = 12345;
-    writeFile(path(QStringLiteral("b.arc")), buildArchive({{truncated, packed.left(packed.size() / 2)}, {wrongCrc, "hello"}}));
+    writeFile(path(QStringLiteral("b.arc")),
+              buildArchive({{truncated, packed.left(packed.size() / 2)}, {wrongCrc, "hello"}}));
 
     TZLBArchive zlb;
     ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("b.arc"))));
@@ -524,9 +540,11 @@ TEST_F(ZLIBArchiveTest, DamagedBodiesAreRefusedWithoutWritingATarget)
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
     EXPECT_EQ(raised([&] { zlb.ExtractStreamByIndex(&sink, 0); }), QStringLiteral("File (0) is corrupt"));
     zlb.CheckCRC = true;
-    EXPECT_EQ(raised([&] { zlb.ExtractStreamByIndex(&sink, 1); }), QStringLiteral("File (1) failed CRC check"));
+    EXPECT_EQ(raised([&] { zlb.ExtractStreamByIndex(&sink, 1); }),
+              QStringLiteral("File (1) failed CRC check"));
     const QString out = path(QStringLiteral("out"));
-    EXPECT_EQ(raised([&] { zlb.ExtractFileByName(out, QStringLiteral("w.txt")); }), QStringLiteral("File (1) is corrupt"));
+    EXPECT_EQ(raised([&] { zlb.ExtractFileByName(out, QStringLiteral("w.txt")); }),
+              QStringLiteral("File (1) is corrupt"));
     EXPECT_EQ(raised([&] { zlb.ExtractAll(out); }), QStringLiteral("File (0) is corrupt"));
     EXPECT_TRUE(filesBelow(out).isEmpty()) << filesBelow(out).join(QLatin1Char(' ')).toStdString();
 }
@@ -549,16 +567,19 @@ TEST_P(ZLIBArchiveHostile, NothingIsWrittenOutsideOrAtAll)
     const HostileCase &c = GetParam();
     const QByteArray good = "fine";
     const QByteArray evil = "evil";
-    writeFile(path(QStringLiteral("h.arc")),
-              buildArchive({{storedEntry("good.txt", good, 0), good}, {storedEntry(c.name, evil, 4, c.path), evil}}));
+    writeFile(path(QStringLiteral("h.arc")), buildArchive({{storedEntry("good.txt", good, 0), good},
+                                                           {storedEntry(c.name, evil, 4, c.path), evil}}));
     const QString dest = path(QStringLiteral("a/b/dest"));
     QDir().mkpath(dest);
     for (const bool withPath : {true, false}) {
         TZLBArchive zlb;
         zlb.ExtractWithPath = withPath;
         ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("h.arc"))));
-        EXPECT_EQ(raised([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (1) has an unsafe name")) << c.label;
-        EXPECT_EQ(raised([&] { zlb.ExtractFileByIndex(dest, 1); }), QStringLiteral("File (1) has an unsafe name")) << c.label;
+        EXPECT_EQ(raised([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (1) has an unsafe name"))
+            << c.label;
+        EXPECT_EQ(raised([&] { zlb.ExtractFileByIndex(dest, 1); }),
+                  QStringLiteral("File (1) has an unsafe name"))
+            << c.label;
     }
     EXPECT_EQ(filesBelow(dir.path()), QStringList{QStringLiteral("h.arc")}) << c.label;
 }
@@ -582,7 +603,8 @@ TEST_F(ZLIBArchiveTest, ALinkInTheDestinationDoesNotLeadOut)
     QDir().mkpath(dest);
     ASSERT_TRUE(QFile::link(outside, dest + QStringLiteral("/link")));
     const QByteArray evil = "evil";
-    writeFile(path(QStringLiteral("l.arc")), buildArchive({{storedEntry("x.txt", evil, 0, "link\\sub\\"), evil}}));
+    writeFile(path(QStringLiteral("l.arc")),
+              buildArchive({{storedEntry("x.txt", evil, 0, "link\\sub\\"), evil}}));
     TZLBArchive zlb;
     zlb.ExtractWithPath = true;
     ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("l.arc"))));
