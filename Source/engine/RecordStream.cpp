@@ -756,6 +756,8 @@ void TRecordStream::EmptyStream()
 {
     if (!FDataStream)
         return;
+    if (!FDataStream->isWritable())
+        throw ERecordStreamError(ErrIo);
     if (auto *buffer = qobject_cast<QBuffer *>(FDataStream)) {
         buffer->buffer().clear();
         buffer->seek(0);
