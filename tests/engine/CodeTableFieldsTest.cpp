@@ -15,7 +15,7 @@ QString u(const char *s)
     return QString::fromUtf8(s);
 }
 
-struct FieldSpec
+struct FieldShape
 {
     TFieldType type;
     int percision;
@@ -27,14 +27,14 @@ struct FieldSpec
 };
 
 // A closed table with one field "F" (character storage).
-std::unique_ptr<TMemoryParsing> TableWith(const FieldSpec &spec)
+std::unique_ptr<TMemoryParsing> TableWith(const FieldShape &shape)
 {
     auto table = std::make_unique<TMemoryParsing>();
-    TParsingFieldDef *def = table->FieldDefs()->Add(spec.alignment, spec.type, QLatin1Char(spec.fill), true,
-                                                    u("F"), spec.size, {});
-    def->SetPercision(spec.percision);
-    def->SetHideDot(spec.hideDot);
-    def->SetSignBit(spec.signBit);
+    TParsingFieldDef *def = table->FieldDefs()->Add(shape.alignment, shape.type, QLatin1Char(shape.fill),
+                                                    true, u("F"), shape.size, {});
+    def->SetPercision(shape.percision);
+    def->SetHideDot(shape.hideDot);
+    def->SetSignBit(shape.signBit);
     return table;
 }
 
@@ -47,20 +47,20 @@ QString ReadBack(TMemoryParsing &table, const QString &plain)
     return field->AsString();
 }
 
-const FieldSpec Cur2{ftCurrency, 2, true, false, paRight, '0', 10};
-const FieldSpec Cur2Sign{ftCurrency, 2, true, true, paRight, '0', 10};
-const FieldSpec Cur0{ftCurrency, 0, true, false, paRight, '0', 10};
-const FieldSpec CurFree{ftCurrency, -1, true, false, paRight, '0', 10};
-const FieldSpec Float3{ftFloat, 3, true, false, paRight, '0', 10};
-const FieldSpec Float2Dot{ftFloat, 2, false, false, paRight, ' ', 8};
-const FieldSpec IntSign{ftInteger, -1, true, true, paRight, '0', 6};
-const FieldSpec Int3{ftInteger, -1, true, false, paRight, '0', 3};
-const FieldSpec Int4{ftInteger, -1, true, false, paRight, '0', 4};
-const FieldSpec Text3{ftString, -1, true, false, paLeft, ' ', 3};
-const FieldSpec TextLeft{ftString, -1, true, false, paLeft, ' ', 7};
-const FieldSpec TextLeftZero{ftString, -1, true, false, paLeft, '0', 7};
-const FieldSpec TextRightZero{ftString, -1, true, false, paRight, '0', 6};
-const FieldSpec TextRightZero4{ftString, -1, true, false, paRight, '0', 4};
+const FieldShape Cur2{ftCurrency, 2, true, false, paRight, '0', 10};
+const FieldShape Cur2Sign{ftCurrency, 2, true, true, paRight, '0', 10};
+const FieldShape Cur0{ftCurrency, 0, true, false, paRight, '0', 10};
+const FieldShape CurFree{ftCurrency, -1, true, false, paRight, '0', 10};
+const FieldShape Float3{ftFloat, 3, true, false, paRight, '0', 10};
+const FieldShape Float2Dot{ftFloat, 2, false, false, paRight, ' ', 8};
+const FieldShape IntSign{ftInteger, -1, true, true, paRight, '0', 6};
+const FieldShape Int3{ftInteger, -1, true, false, paRight, '0', 3};
+const FieldShape Int4{ftInteger, -1, true, false, paRight, '0', 4};
+const FieldShape Text3{ftString, -1, true, false, paLeft, ' ', 3};
+const FieldShape TextLeft{ftString, -1, true, false, paLeft, ' ', 7};
+const FieldShape TextLeftZero{ftString, -1, true, false, paLeft, '0', 7};
+const FieldShape TextRightZero{ftString, -1, true, false, paRight, '0', 6};
+const FieldShape TextRightZero4{ftString, -1, true, false, paRight, '0', 4};
 } // namespace
 
 // Writing a value: what the field stores, its form in the record, and what that form reads as.
@@ -68,7 +68,7 @@ TEST(ParsingField, WritingValues)
 {
     struct Case
     {
-        FieldSpec spec;
+        FieldShape shape;
         const char *input, *stored, *form, *read;
     } cases[] = {
         {Cur2, "1.236", "124", "0000000124", "1.24"},
@@ -93,7 +93,7 @@ TEST(ParsingField, WritingValues)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        auto table = TableWith(c.spec);
+        auto table = TableWith(c.shape);
         TParsingField *field = table->FieldByName(u("F"));
         ASSERT_NE(field, nullptr);
         field->SetAsString(u(c.input));
@@ -107,7 +107,7 @@ TEST(ParsingField, ReadingStoredTexts)
 {
     struct Case
     {
-        FieldSpec spec;
+        FieldShape shape;
         const char *stored, *read;
     } cases[] = {
         {Cur2, "5", "0.05"},
@@ -122,7 +122,7 @@ TEST(ParsingField, ReadingStoredTexts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        auto table = TableWith(c.spec);
+        auto table = TableWith(c.shape);
         EXPECT_EQ(ReadBack(*table, u(c.stored)), u(c.read));
     }
     auto raw = TableWith(TextLeft);
