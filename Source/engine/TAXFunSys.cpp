@@ -172,7 +172,6 @@ int CountRunningProcesses(const QString &exePath)
 bool ShellExecuteAndWait(const QString &file, const QStringList &parameters, int showMode, bool wait)
 {
     Q_UNUSED(showMode)
-    TraceArgs({{"file", file}, {"parameters", parameters.join(QLatin1Char(' '))}, {"wait", boolText(wait)}});
     QString program;
     const QFileInfo info(file);
     if (info.isFile() && info.isExecutable())

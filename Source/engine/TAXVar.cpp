@@ -162,16 +162,17 @@ qsizetype completeUtf8Prefix(const QByteArray &data)
     throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-// Reads the whole file in chunks and checks that it is valid UTF-8, handing each decoded
-// piece (the byte-order mark removed) to sink. Raises when the file cannot be opened.
-bool scanUtf8(const QString &fileName, const std::function<void(const QString &)> &sink,
-              bool *hasBom = nullptr)
+// Reads the whole file in chunks and checks that it is valid UTF-8, handing the decoded pieces
+// (the byte-order mark removed) to sink for as long as it asks for more. Raises when the file
+// cannot be opened.
+bool scanUtf8(const QString &fileName, const std::function<bool(const QString &)> &sink)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         raiseOpenError(fileName, file);
     QByteArray pending;
     bool first = true;
+    bool wanted = bool(sink);
     for (;;) {
         const QByteArray chunk = file.read(kChunk);
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
@@ -179,10 +180,7 @@ bool scanUtf8(const QString &fileName, const std::function<void(const QString &)
         pending += chunk;
         const bool atEnd = chunk.isEmpty();
         if (first && (pending.size() >= 3 || atEnd)) {
-            const bool bom = pending.startsWith("\xEF\xBB\xBF");
-            if (hasBom)
-                *hasBom = bom;
-            if (bom)
+            if (pending.startsWith("\xEF\xBB\xBF"))
                 pending.remove(0, 3);
             first = false;
         }
@@ -192,8 +190,8 @@ bool scanUtf8(const QString &fileName, const std::function<void(const QString &)
         const QByteArray piece = pending.left(usable);
         if (!plat::isValidUtf8(piece))
             return false;
-        if (sink && !piece.isEmpty())
-            sink(QString::fromUtf8(piece));
+        if (wanted && !piece.isEmpty())
+            wanted = sink(QString::fromUtf8(piece));
         pending.remove(0, usable);
         if (atEnd)
             return true;
@@ -548,6 +546,7 @@ bool CheckK01FileOwner(const QString &fileName, const QString &ban)
             else if (pipes == 0 && beforePipe.size() <= ban.size())
                 beforePipe += c;
         }
+        return inFirstLine || first8.size() < 8;
     });
     StructEncodingMode = utf8 ? 1 : 2;
     if (utf8 && ParsingMode != 0) {

@@ -379,6 +379,34 @@ TEST(Trace, OnlyUnderTheDebugSwitchAndItsLevel)
         QStringLiteral("isText := x0\r\nicChar := 0\r\niiTag  := 3\r\nResult := x")));
 }
 
+TEST(Trace, ExceptionReportGoesToViewerAndLogOnlyUnderTheSwitch)
+{
+    TempTree tree;
+    FakeViewer viewer;
+    LogDir = tree.parentDir() + QStringLiteral("/Log/");
+    SystemID = QStringLiteral("k01");
+    ExceptionLogLines = {QStringLiteral("context line")};
+    LogExceptionWithStack(Exception(QStringLiteral("quiet")));
+    EXPECT_TRUE(viewer.texts.isEmpty());
+    EXPECT_TRUE(QDir(LogDir).isEmpty());
+    {
+        DebugScope debug;
+        LogExceptionWithStack(Exception(QStringLiteral("檔案毀損")));
+    }
+    ASSERT_EQ(viewer.texts.size(), 2); // the report, then the daily log's own argument line
+    EXPECT_TRUE(viewer.texts[1].contains(QStringLiteral("text := 檔案毀損")));
+    EXPECT_TRUE(viewer.texts[0].startsWith(
+        QStringLiteral("[") + plat::programFileName().section(QLatin1Char('.'), 0, 0) + QLatin1Char(']')));
+    EXPECT_TRUE(viewer.texts[0].contains(QStringLiteral("\r\n檔案毀損\r\n")));
+    EXPECT_TRUE(viewer.texts[0].endsWith(QStringLiteral("\r\ncontext line")));
+    const QStringList logs = QDir(LogDir).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(plat::fromAnsi(readWholeFile(LogDir + logs[0])).contains(QStringLiteral("#檔案毀損")));
+    ExceptionLogLines.clear();
+    LogDir.clear();
+    SystemID.clear();
+}
+
 TEST(Trace, DailyLogAppendsOwnerOnly)
 {
     TempTree tree;
