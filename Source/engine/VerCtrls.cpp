@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 namespace {
-constexpr quint32 joinWords(unsigned high, unsigned low) { return quint32(high & 0xFFFFu) << 16 | (low & 0xFFFFu); }
+constexpr quint32 joinWords(unsigned high, unsigned low)
+{
+    return quint32(high & 0xFFFFu) << 16 | (low & 0xFFFFu);
+}
 
 QString normalisedPath(const QString &path)
 {
@@ -20,11 +23,18 @@ bool isProgramFile(const QString &fileName)
     if (path == normalisedPath(plat::programFilePath()))
         return true;
     const QString running = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return !running.isEmpty() && QFileInfo(path).canonicalFilePath() == QFileInfo(running).canonicalFilePath();
+    return !running.isEmpty() &&
+           QFileInfo(path).canonicalFilePath() == QFileInfo(running).canonicalFilePath();
 }
 
-int highWord(quint32 v) { return int(v >> 16); }
-int lowWord(quint32 v) { return int(v & 0xFFFFu); }
+int highWord(quint32 v)
+{
+    return int(v >> 16);
+}
+int lowWord(quint32 v)
+{
+    return int(v & 0xFFFFu);
+}
 } // namespace
 
 TVersionControl::TVersionControl(TComponent *owner) : TComponent(owner) {}
@@ -69,10 +79,22 @@ void TVersionControl::ResetVersionInfo()
     FFixedFileInfo = FVersionInfoBuf.get();
 }
 
-int TVersionControl::FileVersionMajor() const { return FFixedFileInfo ? highWord(FFixedFileInfo->dwFileVersionMS) : 0; }
-int TVersionControl::FileVersionMinor() const { return FFixedFileInfo ? lowWord(FFixedFileInfo->dwFileVersionMS) : 0; }
-int TVersionControl::FileVersionRelease() const { return FFixedFileInfo ? highWord(FFixedFileInfo->dwFileVersionLS) : 0; }
-int TVersionControl::FileVersionBuild() const { return FFixedFileInfo ? lowWord(FFixedFileInfo->dwFileVersionLS) : 0; }
+int TVersionControl::FileVersionMajor() const
+{
+    return FFixedFileInfo ? highWord(FFixedFileInfo->dwFileVersionMS) : 0;
+}
+int TVersionControl::FileVersionMinor() const
+{
+    return FFixedFileInfo ? lowWord(FFixedFileInfo->dwFileVersionMS) : 0;
+}
+int TVersionControl::FileVersionRelease() const
+{
+    return FFixedFileInfo ? highWord(FFixedFileInfo->dwFileVersionLS) : 0;
+}
+int TVersionControl::FileVersionBuild() const
+{
+    return FFixedFileInfo ? lowWord(FFixedFileInfo->dwFileVersionLS) : 0;
+}
 int TVersionControl::ProductVersionMajor() const
 {
     return FFixedFileInfo ? highWord(FFixedFileInfo->dwProductVersionMS) : 0;

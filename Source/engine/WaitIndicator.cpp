@@ -15,7 +15,10 @@ void SetWaitIndicator(TWaitIndicator *indicator)
     g_captionShown = false;
 }
 
-TWaitIndicator *WaitIndicator() { return g_indicator; }
+TWaitIndicator *WaitIndicator()
+{
+    return g_indicator;
+}
 
 void ShowWait(const QString &text)
 {

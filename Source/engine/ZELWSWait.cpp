@@ -140,7 +140,10 @@ void TfrmWait::CloseWait()
     QCoreApplication::processEvents();
 }
 
-void TfrmWait::SetWaitCaption(const QString &caption) { setWindowTitle(caption); }
+void TfrmWait::SetWaitCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
 
 void TfrmWait::cbtnCancelClick()
 {

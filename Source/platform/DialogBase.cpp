@@ -245,10 +245,14 @@ void DialogBase::setModalResult(int result)
 {
     m_modalResult = result;
     if (result != mrNone && m_inModalLoop) // wake the loop should it be waiting
-        QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::QueuedConnection);
 }
 
-bool DialogBase::closeQuery() { return true; }
+bool DialogBase::closeQuery()
+{
+    return true;
+}
 
 int DialogBase::exec()
 {
@@ -311,9 +315,15 @@ void DialogBase::done(int result)
     Q_EMIT finished(modal);
 }
 
-void DialogBase::accept() { done(mrOk); }
+void DialogBase::accept()
+{
+    done(mrOk);
+}
 
-void DialogBase::reject() { done(mrCancel); }
+void DialogBase::reject()
+{
+    done(mrCancel);
+}
 
 void DialogBase::closeEvent(QCloseEvent *event)
 {

@@ -28,7 +28,8 @@
 namespace plat {
 
 // The platform's modal results.
-enum ModalResult : int {
+enum ModalResult : int
+{
     mrNone = 0,
     mrOk = 1,
     mrCancel = 2,

@@ -13,7 +13,8 @@ namespace plat {
 using WinColor = quint32;
 
 // Indexes of the system colours.
-enum SysColorIndex : int {
+enum SysColorIndex : int
+{
     SysScrollBar = 0,
     SysBackground = 1,
     SysActiveCaption = 2,
@@ -43,12 +44,18 @@ enum SysColorIndex : int {
 
 constexpr WinColor kSystemColorFlag = 0xFF000000u;
 
-constexpr WinColor winSystemColor(int index) { return kSystemColorFlag | WinColor(index); }
+constexpr WinColor winSystemColor(int index)
+{
+    return kSystemColorFlag | WinColor(index);
+}
 constexpr WinColor winRgb(int red, int green, int blue)
 {
     return WinColor(red & 0xFF) | WinColor(green & 0xFF) << 8 | WinColor(blue & 0xFF) << 16;
 }
-constexpr bool isWinSystemColor(WinColor color) { return (color & kSystemColorFlag) == kSystemColorFlag; }
+constexpr bool isWinSystemColor(WinColor color)
+{
+    return (color & kSystemColorFlag) == kSystemColorFlag;
+}
 
 // The colour a Windows colour value stands for; system colours come from the application's
 // palette (an unknown index gives the window colour).

@@ -40,7 +40,10 @@ QString encodable(const QString &text)
 
 TBarcode::TBarcode(TComponent *owner) : TComponent(owner) {}
 
-void TBarcode::SetText(const QString &text) { FText = encodable(text); }
+void TBarcode::SetText(const QString &text)
+{
+    FText = encodable(text);
+}
 
 QString TBarcode::CharPattern(QChar c)
 {
@@ -94,7 +97,8 @@ void TBarcode::DrawBarcode(QPainter &canvas) const
         // The text's top (not its baseline) stands directly under the bars.
         canvas.setBackgroundMode(Qt::OpaqueMode);
         canvas.setBackground(Qt::white);
-        canvas.drawText(QRect(1, FLineHeight - FFontSize - 8, 0x7FFF, 0x7FFF), Qt::AlignLeft | Qt::AlignTop, FText);
+        canvas.drawText(QRect(1, FLineHeight - FFontSize - 8, 0x7FFF, 0x7FFF), Qt::AlignLeft | Qt::AlignTop,
+                        FText);
         canvas.setBackgroundMode(Qt::TransparentMode);
     }
 }

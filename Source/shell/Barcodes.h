@@ -6,7 +6,11 @@
 
 class QPainter;
 
-enum TBarCodeShowType { bcoNone, bcoBoth };
+enum TBarCodeShowType
+{
+    bcoNone,
+    bcoBoth
+};
 
 // Draws a text as a Code 39 barcode ("*" as start and stop character, no check character),
 // optionally with the text under the bars. Lower-case letters are encoded as upper case; a

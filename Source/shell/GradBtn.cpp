@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-const char *const kKindPictures[] = {nullptr,  "GBOK",     "GBCANCEL", "GBHELP",   "GBYES", "GBNO",
+const char *const kKindPictures[] = {nullptr,   "GBOK",    "GBCANCEL", "GBHELP",   "GBYES", "GBNO",
                                      "GBCLOSE", "GBABORT", "GBRETRY",  "GBIGNORE", "GBALL"};
 
 QImage transparentAtBottomLeft(const QImage &source)
@@ -153,25 +153,26 @@ TGradBtnScheme TGradBtn::Scheme(TPreset preset)
 {
     switch (preset) {
     case TPreset::GoldCoast:
-        return {48059,      65535,    32896,    "Arial",  10,       true,  48059, gsVertical, stHeavy, tsRaised,
-                12582911, 29041, 11796479, 6381921, false};
+        return {48059,   65535,    32896,    "Arial", 10,       true,    48059, gsVertical,
+                stHeavy, tsRaised, 12582911, 29041,   11796479, 6381921, false};
     case TPreset::LimeBox:
-        return {32896,      0,          65280,        "Courier",    8,    false, 32768, gsRectangle, stLight,
+        return {32896,    0,        65280, "Courier",      8,           false, 32768, gsRectangle, stLight,
                 tsRaised, 11337644, 16384, clBtnHighlight, clBtnShadow, false};
     case TPreset::Aluminum:
-        return {8421504, 13553358, 6250335, "Times New Roman", 10, true, clBlack, gsVertical, stHeavy, tsInset,
-                clBtnHighlight, clBtnShadow, 16777215, 0, false};
+        return {8421504, 13553358, 6250335,        "Times New Roman", 10,       true, clBlack, gsVertical,
+                stHeavy, tsInset,  clBtnHighlight, clBtnShadow,       16777215, 0,    false};
     case TPreset::SunRise:
-        return {8421504,        65535,       255,            "MS Sans Serif", 8,   true, 64, gsHorizontal, stHeavy,
-                tsRaised, 13625318, 22704, clBtnHighlight, clBtnShadow, false};
+        return {8421504,  65535,    255,   "MS Sans Serif", 8,           true, 64, gsHorizontal, stHeavy,
+                tsRaised, 13625318, 22704, clBtnHighlight,  clBtnShadow, false};
     case TPreset::BrassedOff:
-        return {32896,    13565951, 9618114,  "Verdana", 9,       false, 128, gsElliptic, stLight, tsNormal,
-                15728639, 9618114,  15728639, 9618114,   true};
+        return {32896,   13565951, 9618114,  "Verdana", 9,        false,   128, gsElliptic,
+                stLight, tsNormal, 15728639, 9618114,   15728639, 9618114, true};
     case TPreset::None:
         break;
     }
-    return {8421504,        8388608,     16776960,       "MS Sans Serif", 8, false, clBlack, gsVertCenter, stLight,
-            tsRaised, clBtnHighlight, clBtnShadow, clBtnHighlight, clBtnShadow, false};
+    return {8421504,        8388608,     16776960,       "MS Sans Serif", 8,
+            false,          clBlack,     gsVertCenter,   stLight,         tsRaised,
+            clBtnHighlight, clBtnShadow, clBtnHighlight, clBtnShadow,     false};
 }
 
 void TGradBtn::ApplyScheme(const TGradBtnScheme &s)
@@ -297,8 +298,8 @@ void TGradBtn::PaintCaption(QPainter &p, int d) const
         p.setFont(font());
         auto layer = [&](int dx, int dy, TColor colour) {
             p.setPen(plat::toQColor(colour));
-            p.drawText(QRect(origin + QPoint(dx, dy), box), Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic,
-                       FCaption);
+            p.drawText(QRect(origin + QPoint(dx, dy), box),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, FCaption);
         };
         const bool heavy = FTextShadeType == stHeavy;
         if (isEnabled() && FTextStyle == tsRaised) {

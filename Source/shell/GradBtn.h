@@ -7,13 +7,56 @@
 #include <QImage>
 #include <QWidget>
 
-enum TGradientStyle { gsHorizontal, gsVertical, gsElliptic, gsRectangle, gsVertCenter, gsHorizCenter };
-enum TTextStyle { tsNormal, tsRaised, tsInset };
-enum TShadeType { stLight, stHeavy };
-enum TJustification { jLeft, jCenter, jRight };
+enum TGradientStyle
+{
+    gsHorizontal,
+    gsVertical,
+    gsElliptic,
+    gsRectangle,
+    gsVertCenter,
+    gsHorizCenter
+};
+enum TTextStyle
+{
+    tsNormal,
+    tsRaised,
+    tsInset
+};
+enum TShadeType
+{
+    stLight,
+    stHeavy
+};
+enum TJustification
+{
+    jLeft,
+    jCenter,
+    jRight
+};
 // The stock pictures of the platform's bitmap-button kinds.
-enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
-enum class TPreset { None, GoldCoast, LimeBox, Aluminum, SunRise, BrassedOff };
+enum TBitBtnKind
+{
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
+enum class TPreset
+{
+    None,
+    GoldCoast,
+    LimeBox,
+    Aluminum,
+    SunRise,
+    BrassedOff
+};
 
 // A colour and font scheme for the gradient button.
 struct TGradBtnScheme
@@ -150,8 +193,8 @@ private:
     QString FCaption;
     TColor FFontColor = clBlack;
 
-    bool FPressed = false;      // the face is down (the platform's "up" flag inverted)
-    bool FLeftHeld = false;     // the left button went down on the button and is still held
+    bool FPressed = false;  // the face is down (the platform's "up" flag inverted)
+    bool FLeftHeld = false; // the left button went down on the button and is still held
     bool FClickInProgress = false;
     bool FMouseInside = false;
 };

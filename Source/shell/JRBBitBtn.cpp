@@ -32,7 +32,10 @@ const KindInfo kKinds[] = {
     {u"說明", "CBK_HELP", u"提供操作畫面之說明."},
 };
 
-bool hasInfo(TJRBBitBtnKind kind) { return kind >= cbkAppend && kind < cbkCustom; }
+bool hasInfo(TJRBBitBtnKind kind)
+{
+    return kind >= cbkAppend && kind < cbkCustom;
+}
 } // namespace
 
 TJRBBitBtn::TJRBBitBtn(QWidget *parent) : QPushButton(parent)
@@ -58,7 +61,8 @@ QString TJRBBitBtn::KindHint(TJRBBitBtnKind kind)
 
 QString TJRBBitBtn::KindGlyphResource(TJRBBitBtnKind kind)
 {
-    return hasInfo(kind) ? QStringLiteral(":/controlkit/%1.png").arg(QLatin1String(kKinds[kind].glyph)) : QString();
+    return hasInfo(kind) ? QStringLiteral(":/controlkit/%1.png").arg(QLatin1String(kKinds[kind].glyph))
+                         : QString();
 }
 
 void TJRBBitBtn::SetCaption(const QString &caption)
@@ -126,7 +130,10 @@ void TJRBBitBtn::SetActionEnabled(bool enabled)
     UpdateScreenEnabled();
 }
 
-void TJRBBitBtn::UpdateScreenEnabled() { setEnabled(FEnabled && FActionEnabled); }
+void TJRBBitBtn::UpdateScreenEnabled()
+{
+    setEnabled(FEnabled && FActionEnabled);
+}
 
 void TJRBBitBtn::SetActive(bool active)
 {
@@ -142,7 +149,8 @@ void TJRBBitBtn::OwnClick()
         if (auto *dialog = qobject_cast<plat::DialogBase *>(window()))
             dialog->setModalResult(FModalResult);
         else if (auto *plain = qobject_cast<QDialog *>(window()))
-            QMetaObject::invokeMethod(plain, [plain, r = FModalResult] { plain->done(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                plain, [plain, r = FModalResult] { plain->done(r); }, Qt::QueuedConnection);
     }
     if (OnClick)
         OnClick(this);
@@ -218,7 +226,10 @@ void TJRBBitBtn::Click()
     finish();
 }
 
-IJRBKernel *TJRBBitBtn::JRBKernel() const { return FKernelWidget ? FKernel : nullptr; }
+IJRBKernel *TJRBBitBtn::JRBKernel() const
+{
+    return FKernelWidget ? FKernel : nullptr;
+}
 
 void TJRBBitBtn::AttachKernel(IJRBKernel *kernel)
 {

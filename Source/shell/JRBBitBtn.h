@@ -7,7 +7,8 @@
 
 class TJRBBitBtn;
 
-enum TJRBBitBtnKind {
+enum TJRBBitBtnKind
+{
     cbkAppend,
     cbkUpdate,
     cbkDelete,
@@ -22,7 +23,8 @@ enum TJRBBitBtnKind {
     cbkCustom,
 };
 
-using TJRBBitBtnBeforeClickEvent = std::function<void(TJRBBitBtn *sender, TJRBBitBtnKind kind, bool &canActive)>;
+using TJRBBitBtnBeforeClickEvent =
+    std::function<void(TJRBBitBtn *sender, TJRBBitBtnKind kind, bool &canActive)>;
 using TJRBBitBtnAfterClickEvent = std::function<void(TJRBBitBtn *sender, TJRBBitBtnKind kind)>;
 
 // The kit's bitmap button. Its Kind binds it to an action of the data-control kernel around

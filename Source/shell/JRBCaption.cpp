@@ -8,7 +8,10 @@
 
 TJRBFollowTarget::~TJRBFollowTarget() = default;
 
-TJRBCaption *TJRBFollowTarget::FollowCaption() const { return FFollowCaption.data(); }
+TJRBCaption *TJRBFollowTarget::FollowCaption() const
+{
+    return FFollowCaption.data();
+}
 
 void TJRBFollowTarget::FollowBoundsChanged()
 {
@@ -38,7 +41,10 @@ TJRBCaption *FollowCaptionOf(QWidget *control)
 }
 
 namespace {
-TJRBFollowTarget *targetOf(QWidget *control) { return dynamic_cast<TJRBFollowTarget *>(control); }
+TJRBFollowTarget *targetOf(QWidget *control)
+{
+    return dynamic_cast<TJRBFollowTarget *>(control);
+}
 
 Qt::Alignment horizontal(TAlignment a)
 {
@@ -78,7 +84,10 @@ TJRBCaption::~TJRBCaption()
         target->FFollowCaption = nullptr;
 }
 
-void TJRBCaption::FollowedControlGone() { FFollowControl = nullptr; }
+void TJRBCaption::FollowedControlGone()
+{
+    FFollowControl = nullptr;
+}
 
 void TJRBCaption::SetCaptionLayout(TCaptionLayout layout)
 {
@@ -237,7 +246,10 @@ void TJRBCaption::SetFontColor(TColor color)
     setPalette(p);
 }
 
-void TJRBCaption::SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+void TJRBCaption::SetBounds(int left, int top, int width, int height)
+{
+    setGeometry(left, top, width, height);
+}
 
 void TJRBCaption::EndLoading()
 {
@@ -297,7 +309,8 @@ void TJRBCaption::RefreshEnabled()
 
 int TJRBCaption::Inset() const
 {
-    return (FBevelInner != bvNone ? FBevelWidth : 0) + (FBevelOuter != bvNone ? FBevelWidth : 0) + FBorderWidth;
+    return (FBevelInner != bvNone ? FBevelWidth : 0) + (FBevelOuter != bvNone ? FBevelWidth : 0) +
+           FBorderWidth;
 }
 
 int TJRBCaption::TextFlags() const
@@ -319,8 +332,8 @@ void TJRBCaption::AdjustBounds()
         measured = QStringLiteral(" ");
     const int inset = Inset();
     const int wrapWidth = FWordWrap ? qMax(1, width() - 2 * inset) : 0x7FFF;
-    const QRect r = QFontMetrics(font()).boundingRect(QRect(0, 0, wrapWidth, 0x7FFF), TextFlags() & ~Qt::AlignVCenter &
-                                                                                       ~Qt::AlignBottom, measured);
+    const QRect r = QFontMetrics(font()).boundingRect(
+        QRect(0, 0, wrapWidth, 0x7FFF), TextFlags() & ~Qt::AlignVCenter & ~Qt::AlignBottom, measured);
     int w = r.width() + 2 * inset;
     if (font().italic())
         w += qAbs(font().pointSize() > 0 ? font().pointSize() : font().pixelSize()) / 2;

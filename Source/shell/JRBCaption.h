@@ -33,9 +33,24 @@ private:
 // follow).
 TJRBCaption *FollowCaptionOf(QWidget *control);
 
-enum TCaptionLayout { clCaptionLeft, clCaptionTop };
-enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TCaptionLayout
+{
+    clCaptionLeft,
+    clCaptionTop
+};
+enum TBevelCut
+{
+    bvNone,
+    bvLowered,
+    bvRaised,
+    bvSpace
+};
+enum TTextLayout
+{
+    tlTop,
+    tlCenter,
+    tlBottom
+};
 
 // A framed caption: the text, then an inner bevel, a coloured border and an outer bevel. It
 // can follow a TJRBEdit or TJRBLabel: it then stands to the left of or above that control,

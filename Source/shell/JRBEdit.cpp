@@ -27,7 +27,10 @@ private:
     QChar m_char;
 };
 
-bool isNumericField(int type) { return type == ftSmallint || type == ftInteger || type == ftLargeint; }
+bool isNumericField(int type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftLargeint;
+}
 } // namespace
 
 TJRBEdit::TJRBEdit(QWidget *parent) : QLineEdit(parent)
@@ -63,7 +66,10 @@ void TJRBEdit::SetAlignment(TAlignment alignment)
     update();
 }
 
-void TJRBEdit::SetCheckMask(const QString &mask) { FCheckMask = NormalizeCheckMask(mask); }
+void TJRBEdit::SetCheckMask(const QString &mask)
+{
+    FCheckMask = NormalizeCheckMask(mask);
+}
 
 void TJRBEdit::SetJRBDataField(const QString &fieldName)
 {
@@ -75,7 +81,10 @@ void TJRBEdit::SetJRBDataField(const QString &fieldName)
     ResetControlData();
 }
 
-void TJRBEdit::SetImeDisabled(bool disabled) { setAttribute(Qt::WA_InputMethodEnabled, !disabled); }
+void TJRBEdit::SetImeDisabled(bool disabled)
+{
+    setAttribute(Qt::WA_InputMethodEnabled, !disabled);
+}
 
 void TJRBEdit::SetIsMoney(bool on)
 {
@@ -154,7 +163,10 @@ void TJRBEdit::EndLoading()
     Loaded();
 }
 
-void TJRBEdit::Loaded() { ApplyAutoFormat(); }
+void TJRBEdit::Loaded()
+{
+    ApplyAutoFormat();
+}
 
 // --- filtering -------------------------------------------------------------------------------
 
@@ -351,7 +363,10 @@ bool TJRBEdit::HasError()
 
 // --- data exchange -----------------------------------------------------------------------------
 
-IJRBKernel *TJRBEdit::JRBKernel() const { return FKernelWidget ? FKernel : nullptr; }
+IJRBKernel *TJRBEdit::JRBKernel() const
+{
+    return FKernelWidget ? FKernel : nullptr;
+}
 
 void TJRBEdit::AttachKernel(IJRBKernel *kernel)
 {
@@ -436,7 +451,8 @@ int TJRBEdit::KernelNotify(int code)
 
 void TJRBEdit::focusInEvent(QFocusEvent *event)
 {
-    const bool entering = event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    const bool entering =
+        event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
     if (entering) {
         // The input method is switched here on old systems only; nothing to do on this one.
         FFocused = true;
@@ -485,8 +501,8 @@ void TJRBEdit::paintEvent(QPaintEvent *event)
     QStyleOptionFrame option;
     initStyleOption(&option);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                               .marginsRemoved(textMargins());
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
     const QString shown = DisplayText();
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(shown);

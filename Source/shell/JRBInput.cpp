@@ -11,11 +11,11 @@ namespace {
 
 // Half-width and full-width partners; row 1 (the blank) first.
 constexpr std::array<std::pair<char16_t, char16_t>, 33> kSymbolTable{{
-    {u' ', u'\u3000'}, {u'!', u'\uFF01'}, {u'@', u'\uFF20'}, {u'#', u'\uFF03'}, {u'$', u'\uFF04'},
-    {u'%', u'\uFF05'}, {u'^', u'\uFE3F'}, {u'&', u'\uFF06'}, {u'*', u'\uFF0A'}, {u'(', u'\uFF08'},
-    {u')', u'\uFF09'}, {u'_', u'\uFF3F'}, {u'+', u'\uFF0B'}, {u'~', u'\uFF5E'}, {u'{', u'\uFF5B'},
-    {u'}', u'\uFF5D'}, {u':', u'\uFF1A'}, {u'"', u'\u201D'}, {u'|', u'\uFF5C'}, {u'<', u'\uFF1C'},
-    {u'>', u'\uFF1E'}, {u'?', u'\uFF1F'}, {u'-', u'\uFF0D'}, {u'=', u'\uFF1D'}, {u'`', u'\u2035'},
+    {u' ', u'\u3000'}, {u'!', u'\uFF01'}, {u'@', u'\uFF20'}, {u'#', u'\uFF03'},  {u'$', u'\uFF04'},
+    {u'%', u'\uFF05'}, {u'^', u'\uFE3F'}, {u'&', u'\uFF06'}, {u'*', u'\uFF0A'},  {u'(', u'\uFF08'},
+    {u')', u'\uFF09'}, {u'_', u'\uFF3F'}, {u'+', u'\uFF0B'}, {u'~', u'\uFF5E'},  {u'{', u'\uFF5B'},
+    {u'}', u'\uFF5D'}, {u':', u'\uFF1A'}, {u'"', u'\u201D'}, {u'|', u'\uFF5C'},  {u'<', u'\uFF1C'},
+    {u'>', u'\uFF1E'}, {u'?', u'\uFF1F'}, {u'-', u'\uFF0D'}, {u'=', u'\uFF1D'},  {u'`', u'\u2035'},
     {u'[', u'\u3014'}, {u']', u'\u3015'}, {u';', u'\uFF1B'}, {u'\'', u'\u2019'}, {u'\\', u'\uFF3C'},
     {u',', u'\uFF0C'}, {u'.', u'\u3002'}, {u'/', u'\uFF0F'},
 }};
@@ -28,10 +28,19 @@ QString tableSymbols()
     return s;
 }
 
-bool inRange(char16_t c, char16_t first, char16_t last) { return c >= first && c <= last; }
+bool inRange(char16_t c, char16_t first, char16_t last)
+{
+    return c >= first && c <= last;
+}
 
-bool isUpper(char16_t c) { return inRange(c, u'A', u'Z') || inRange(c, u'\uFF21', u'\uFF3A'); }
-bool isLower(char16_t c) { return inRange(c, u'a', u'z') || inRange(c, u'\uFF41', u'\uFF5A'); }
+bool isUpper(char16_t c)
+{
+    return inRange(c, u'A', u'Z') || inRange(c, u'\uFF21', u'\uFF3A');
+}
+bool isLower(char16_t c)
+{
+    return inRange(c, u'a', u'z') || inRange(c, u'\uFF41', u'\uFF5A');
+}
 
 // A number of the form [sign] digits [decimal digits] [E [sign] digits]: the digits, the
 // count of whole digits and the exponent. Group separators may stand among the whole digits.
@@ -52,7 +61,9 @@ std::optional<NumberParts> parseNumber(const QString &input, const QLocale &loca
     qsizetype i = 0;
     if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
         n.negative = text.at(i++) == QLatin1Char('-');
-    auto isDigit = [&](qsizetype at) { return at < text.size() && inRange(text.at(at).unicode(), u'0', u'9'); };
+    auto isDigit = [&](qsizetype at) {
+        return at < text.size() && inRange(text.at(at).unicode(), u'0', u'9');
+    };
     while (i < text.size()) {
         if (isDigit(i)) {
             n.digits += text.at(i++);
@@ -125,7 +136,8 @@ const QString &TableSymbols()
 
 const QString &DefaultValidSymbols()
 {
-    static const QString symbols = QString(TableSymbols()).insert(TableSymbols().indexOf(QLatin1Char('/')), QLatin1Char('-'));
+    static const QString symbols =
+        QString(TableSymbols()).insert(TableSymbols().indexOf(QLatin1Char('/')), QLatin1Char('-'));
     return symbols;
 }
 
@@ -169,7 +181,8 @@ bool ToFullWidth(QChar &c)
 bool ToHalfWidth(QChar &c)
 {
     const char16_t u = c.unicode();
-    if (inRange(u, u'\uFF41', u'\uFF5A') || inRange(u, u'\uFF21', u'\uFF3A') || inRange(u, u'\uFF10', u'\uFF19')) {
+    if (inRange(u, u'\uFF41', u'\uFF5A') || inRange(u, u'\uFF21', u'\uFF3A') ||
+        inRange(u, u'\uFF10', u'\uFF19')) {
         c = QChar(char16_t(u - 0xFEE0));
         return true;
     }
@@ -252,8 +265,8 @@ QString NormalizeCheckMask(const QString &mask)
         return {};
     QString kept;
     for (const QChar c : mask.toUpper()) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('!') || c == QLatin1Char('9') || c == QLatin1Char('C') ||
-            c == QLatin1Char('E'))
+        if (c == QLatin1Char(' ') || c == QLatin1Char('!') || c == QLatin1Char('9') ||
+            c == QLatin1Char('C') || c == QLatin1Char('E'))
             kept += c;
     }
     QString out;
@@ -324,7 +337,8 @@ std::optional<qint64> ReadCurrency(const QString &text, const QLocale &locale)
     qint64 value = 0;
     for (int k = 0; k < point + 4; ++k) {
         const int digit = k < parts->digits.size() ? parts->digits.at(k).unicode() - u'0' : 0;
-        if (__builtin_mul_overflow(value, qint64(10), &value) || __builtin_add_overflow(value, qint64(digit), &value))
+        if (__builtin_mul_overflow(value, qint64(10), &value) ||
+            __builtin_add_overflow(value, qint64(digit), &value))
             return std::nullopt;
     }
     const int roundAt = point + 4;
@@ -348,7 +362,8 @@ QString FormatMoneyText(const QString &text, int percision, const QLocale &local
     const QString whole = digits.left(digits.size() - scaledDecimals);
     QString out = groupDigits(whole, locale.groupSeparator());
     if (decimals > 0)
-        out += locale.decimalPoint() + digits.right(scaledDecimals) + QString(decimals - scaledDecimals, QLatin1Char('0'));
+        out += locale.decimalPoint() + digits.right(scaledDecimals) +
+               QString(decimals - scaledDecimals, QLatin1Char('0'));
     return scaled < 0 ? QStringLiteral("-") + out : out;
 }
 
@@ -361,4 +376,7 @@ bool IsIntegerText(const QString &text)
     return errorPos == 0;
 }
 
-bool IsFloatText(const QString &text, const QLocale &locale) { return parseNumber(text, locale, false).has_value(); }
+bool IsFloatText(const QString &text, const QLocale &locale)
+{
+    return parseNumber(text, locale, false).has_value();
+}

@@ -11,9 +11,15 @@
 // Positions and lengths count UTF-16 code units. A "double-byte" character is one of code
 // U+0081 or above (Chinese, full-width or any other non-ASCII character).
 
-enum TJRBUseBig5Type { cubAllow, cubOnly, cubNo };
+enum TJRBUseBig5Type
+{
+    cubAllow,
+    cubOnly,
+    cubNo
+};
 
-enum TJRBValidTextTypeMember : unsigned {
+enum TJRBValidTextTypeMember : unsigned
+{
     ceftNone = 0, // no class
     ceftUpperCase = 1u << 0,
     ceftLowerCase = 1u << 1,
@@ -24,15 +30,18 @@ enum TJRBValidTextTypeMember : unsigned {
 Q_DECLARE_FLAGS(TJRBValidTextType, TJRBValidTextTypeMember)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TJRBValidTextType)
 
-constexpr TJRBValidTextType ceftAll = TJRBValidTextType(ceftUpperCase | ceftLowerCase | ceftNumber | ceftSpace |
-                                                           ceftSymbol);
+constexpr TJRBValidTextType ceftAll =
+    TJRBValidTextType(ceftUpperCase | ceftLowerCase | ceftNumber | ceftSpace | ceftSymbol);
 
 // The half-width symbols of the symbol table (its rows 2 to 33), in table order.
 const QString &TableSymbols();
 // The edit's initial valid symbols: TableSymbols with a second "-" between "." and "/".
 const QString &DefaultValidSymbols();
 
-inline bool IsDoubleByte(QChar c) { return c.unicode() >= 0x81; }
+inline bool IsDoubleByte(QChar c)
+{
+    return c.unicode() >= 0x81;
+}
 
 TJRBValidTextTypeMember CharClassOf(QChar c, const QString &validSymbols);
 // Convert c to its partner of the other width; false (c unchanged) when it has none.

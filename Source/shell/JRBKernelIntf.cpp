@@ -13,4 +13,7 @@ IJRBKernel *FindKernel(const QWidget *control)
     return nullptr;
 }
 
-bool IsFormShowing(const QWidget *control) { return control && control->window()->isVisible(); }
+bool IsFormShowing(const QWidget *control)
+{
+    return control && control->window()->isVisible();
+}

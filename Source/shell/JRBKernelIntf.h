@@ -10,10 +10,16 @@ class QWidget;
 // that also implements IJRBKernel; a control finds it among its ancestors. No form of the
 // program places a kernel, so every kernel path of the controls is idle there.
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TAlignment
+{
+    taLeftJustify,
+    taRightJustify,
+    taCenter
+};
 
 // Field type codes of the data-access layer, as the kernel reports them.
-enum TFieldType : int {
+enum TFieldType : int
+{
     ftUnknown = 0,
     ftString = 1,
     ftSmallint = 2,
@@ -31,7 +37,8 @@ enum TFieldType : int {
 
 // The kernel's message to its controls, and its codes.
 constexpr int CM_KERNELNOTIFY = 0x1400;
-enum TKernelNotifyCode : int {
+enum TKernelNotifyCode : int
+{
     knResetData = 1,   // load your text from the record
     knResetState = 2,  // re-evaluate your state
     knRewriteData = 3, // write your text to the record
@@ -42,7 +49,8 @@ enum TKernelNotifyCode : int {
 };
 
 // The kernel's action types, one per action with a shortcut.
-enum TJRBActionType : int {
+enum TJRBActionType : int
+{
     cactAppend,
     cactUpdate,
     cactDelete,

@@ -55,7 +55,10 @@ void TJRBLabel::SetWordWrap(bool on)
     AdjustBounds();
 }
 
-void TJRBLabel::SetTransparent(bool on) { setAutoFillBackground(!on); }
+void TJRBLabel::SetTransparent(bool on)
+{
+    setAutoFillBackground(!on);
+}
 
 void TJRBLabel::SetColor(TColor color)
 {
@@ -108,7 +111,10 @@ void TJRBLabel::EndLoading()
     AdjustBounds();
 }
 
-IJRBKernel *TJRBLabel::JRBKernel() const { return FKernelWidget ? FKernel : nullptr; }
+IJRBKernel *TJRBLabel::JRBKernel() const
+{
+    return FKernelWidget ? FKernel : nullptr;
+}
 
 void TJRBLabel::AttachKernel(IJRBKernel *kernel)
 {

@@ -55,7 +55,8 @@ void TWarningWindow::ShowWarning(int left, int top, const QString &msg, QWidget 
     font.setPointSize(11);
     setFont(font);
     FMsg = msg;
-    const QRect text = QFontMetrics(font).boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap, msg);
+    const QRect text =
+        QFontMetrics(font).boundingRect(QRect(0, 0, MaxWidth, 0), Qt::AlignLeft | Qt::TextWordWrap, msg);
     const int w = text.width() + 6;
     const int h = text.height() + 2;
     setGeometry(left, top - 3 - h, w, h);
@@ -66,8 +67,8 @@ void TWarningWindow::ShowWarning(int left, int top, const QString &msg, QWidget 
 
 void TWarningWindow::WarningTimerTick()
 {
-    const bool sameForeground = foregroundWindow() == FForegroundWindow.data() &&
-                                (FForegroundWindow || !FHadForegroundWindow);
+    const bool sameForeground =
+        foregroundWindow() == FForegroundWindow.data() && (FForegroundWindow || !FHadForegroundWindow);
     const bool controlShowing = FFollowControl && FFollowControl->isVisible();
     if (FClock < ShowMs && sameForeground && controlShowing)
         FClock += TimerIntervalMs;

@@ -107,7 +107,9 @@ void questionMark(QPainter &p, const QColor &c, int x, int y, int s)
 
 void arrowHead(QPainter &p, const QColor &c, int tipX, int midY, int dir, int half)
 {
-    polygon(p, c, {QPoint(tipX, midY), QPoint(tipX - dir * half, midY - half), QPoint(tipX - dir * half, midY + half)});
+    polygon(
+        p, c,
+        {QPoint(tipX, midY), QPoint(tipX - dir * half, midY - half), QPoint(tipX - dir * half, midY + half)});
 }
 
 bool makeBitBtnGlyphs(const QString &dir)
@@ -180,8 +182,9 @@ bool makeBitBtnGlyphs(const QString &dir)
 
 void check(QPainter &p, const QColor &c, int x, int y)
 {
-    polygon(p, c, {QPoint(x, y + 8), QPoint(x + 3, y + 5), QPoint(x + 6, y + 8), QPoint(x + 13, y + 1),
-                   QPoint(x + 15, y + 3), QPoint(x + 6, y + 12)});
+    polygon(p, c,
+            {QPoint(x, y + 8), QPoint(x + 3, y + 5), QPoint(x + 6, y + 8), QPoint(x + 13, y + 1),
+             QPoint(x + 15, y + 3), QPoint(x + 6, y + 12)});
 }
 
 bool makeGradBtnPictures(const QString &dir)

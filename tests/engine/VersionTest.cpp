@@ -40,7 +40,8 @@ TEST(VersionControl, ProgramVersionTextsMatchTheReleasedOnes)
 {
     TComponent owner;
     const TVersionControl *v = loadedControl(owner);
-    EXPECT_EQ(plat::format(QStringLiteral("%1d.%.2d"), {qint64(v->ProductVersionMajor()), qint64(v->ProductVersionMinor())}),
+    EXPECT_EQ(plat::format(QStringLiteral("%1d.%.2d"),
+                           {qint64(v->ProductVersionMajor()), qint64(v->ProductVersionMinor())}),
               QStringLiteral("1.05"));
     EXPECT_EQ(plat::format(QStringLiteral("%.3d%.4d"),
                            {qint64(v->ProductVersionRelease()), qint64(v->ProductVersionBuild())}),
@@ -65,9 +66,9 @@ TEST(VersionControl, AFileWithoutVersionRecordReadsZeroEverywhere)
     TComponent owner;
     const TVersionControl *v = loadedControl(owner, other);
     EXPECT_FALSE(v->HasVersionInfo());
-    for (int part : {v->FileVersionMajor(), v->FileVersionMinor(), v->FileVersionRelease(), v->FileVersionBuild(),
-                     v->ProductVersionMajor(), v->ProductVersionMinor(), v->ProductVersionRelease(),
-                     v->ProductVersionBuild()})
+    for (int part : {v->FileVersionMajor(), v->FileVersionMinor(), v->FileVersionRelease(),
+                     v->FileVersionBuild(), v->ProductVersionMajor(), v->ProductVersionMinor(),
+                     v->ProductVersionRelease(), v->ProductVersionBuild()})
         EXPECT_EQ(part, 0);
 
     TVersionControl missing;

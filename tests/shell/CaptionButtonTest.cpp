@@ -177,7 +177,7 @@ TEST(JRBCaption, FramesAreDrawnOutsideIn)
     form.show();
     const QImage image = caption->grab().toImage();
     const QRgb shadow = plat::toQColor(clBtnShadow).rgb(), highlight = plat::toQColor(clBtnHighlight).rgb();
-    EXPECT_EQ(image.pixel(0, 0), shadow);     // lowered: shadow at the top left
+    EXPECT_EQ(image.pixel(0, 0), shadow);      // lowered: shadow at the top left
     EXPECT_EQ(image.pixel(39, 19), highlight); // and highlight at the bottom right
     EXPECT_EQ(image.pixel(1, 10), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(2, 10), qRgb(255, 0, 0));
@@ -212,10 +212,10 @@ TEST(JRBBitBtn, KindsSetCaptionModalResultAndGlyph)
         QString shown;
         int modalResult;
     } kinds[] = {
-        {cbkAppend, u"新增"_s, 0}, {cbkUpdate, u"修改"_s, 0},   {cbkDelete, u"刪除"_s, 0},
-        {cbkClearShow, u"清除"_s, 0}, {cbkQuery, u"查詢"_s, 0},   {cbkFirst, u"第一筆"_s, 0},
-        {cbkPrior, u"上一筆"_s, 0}, {cbkNext, u"下一筆"_s, 0},   {cbkLast, u"最後一筆"_s, 0},
-        {cbkQuit, u"離開"_s, 3},    {cbkHelp, u"說明"_s, 0},
+        {cbkAppend, u"新增"_s, 0},    {cbkUpdate, u"修改"_s, 0}, {cbkDelete, u"刪除"_s, 0},
+        {cbkClearShow, u"清除"_s, 0}, {cbkQuery, u"查詢"_s, 0},  {cbkFirst, u"第一筆"_s, 0},
+        {cbkPrior, u"上一筆"_s, 0},   {cbkNext, u"下一筆"_s, 0}, {cbkLast, u"最後一筆"_s, 0},
+        {cbkQuit, u"離開"_s, 3},      {cbkHelp, u"說明"_s, 0},
     };
     for (const auto &k : kinds) {
         TJRBBitBtn button;
@@ -354,7 +354,10 @@ TEST(JRBBitBtn, StateFollowsTheKernel)
     EXPECT_TRUE(query->Active());
 }
 
-bool blue(const QImage &image, int x, int y) { return image.pixelColor(x, y) == QColor(0, 0, 255); }
+bool blue(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y) == QColor(0, 0, 255);
+}
 
 TEST(JRBBitBtn, ActiveDrawsTwoBlueRectangles)
 {

@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QColor rgb(TColor c) { return plat::toQColor(c); }
+QColor rgb(TColor c)
+{
+    return plat::toQColor(c);
+}
 
 QColor step(const QColor &from, const QColor &to, int k, int n)
 {
@@ -170,7 +173,7 @@ TEST(GradBtn, FrameSizeMustLeaveRoom)
 TEST(GradBtn, Caption2WithoutAcceleratorMarks)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"&Close"_s, u"Close"_s}, {u"A&&B"_s, u"A&B"_s}, {u"&&&X"_s, u"&X"_s},
+        {u"&Close"_s, u"Close"_s},      {u"A&&B"_s, u"A&B"_s}, {u"&&&X"_s, u"&X"_s},
         {u"結　　束"_s, u"結　　束"_s}, {u"End&"_s, u"End"_s},
     };
     for (const auto &[caption, shown] : cases) {
@@ -226,7 +229,8 @@ TEST(GradBtn, StockPicturesAreCutToTheirHeight)
         const QImage stock(TGradBtn::KindPictureResource(TBitBtnKind(kind)));
         ASSERT_FALSE(stock.isNull()) << kind;
         EXPECT_EQ(stock.size(), QSize(36, kind == bkAll ? 19 : 18));
-        EXPECT_EQ(qAlpha(stock.pixel(stock.width() / 2 - 1, 0)), 0) << "last column of the first glyph is blank";
+        EXPECT_EQ(qAlpha(stock.pixel(stock.width() / 2 - 1, 0)), 0)
+            << "last column of the first glyph is blank";
     }
 }
 

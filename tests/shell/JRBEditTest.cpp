@@ -1,5 +1,5 @@
-#include "JRBBitBtn.h"
 #include "JRBEdit.h"
+#include "JRBBitBtn.h"
 #include "ScriptedPresenter.h"
 #include "StubKernel.h"
 

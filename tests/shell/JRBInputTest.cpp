@@ -23,7 +23,10 @@ struct FilterCase
     int caretAfter;
 };
 
-void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FilterTable : public ::testing::TestWithParam<FilterCase>
 {
@@ -51,22 +54,25 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Chinese passes cubOnly", cubOnly, ceftAll, kAll, u"營利事業"_s, 4, u"營利事業"_s, 4},
         FilterCase{"full width to half under cubNo", cubNo, ceftAll, kAll, u"ＡＢ　１"_s, 4, u"AB 1"_s, 4},
         FilterCase{"double-byte without partner dropped", cubNo, ceftAll, kAll, u"中é"_s, 2, u""_s, 0},
-        FilterCase{"fullwidth full stop has no partner", cubNo, ceftAll, kAll, u"1\uFF0E2。"_s, 4, u"12."_s, 4},
+        FilterCase{"fullwidth full stop has no partner", cubNo, ceftAll, kAll, u"1\uFF0E2。"_s, 4, u"12."_s,
+                   4},
         FilterCase{"upper only, cubAllow upper-cases", cubAllow, kUpper, kAll, u"abc"_s, 3, u"ABC"_s, 3},
         FilterCase{"upper only, cubNo upper-cases", cubNo, kUpper, kAll, u"abc"_s, 3, u"ABC"_s, 3},
         FilterCase{"upper only, cubOnly tests the class first", cubOnly, kUpper, kAll, u"abc"_s, 3, u""_s, 0},
-        FilterCase{"cubOnly converts an accepted full-width letter's case", cubOnly, kUpper, kAll, u"Aｂ"_s, 2,
-                   u"ＡＢ"_s, 2},
-        FilterCase{"lower only lower-cases full width too", cubAllow, ceftLowerCase, kAll, u"ＡB"_s, 2, u"ａb"_s,
-                   2},
-        FilterCase{"symbol not among the valid ones", cubAllow, ceftAll, u"!@#$^*()"_s, u"5%"_s, 2, u"5"_s, 1},
+        FilterCase{"cubOnly converts an accepted full-width letter's case", cubOnly, kUpper, kAll, u"Aｂ"_s,
+                   2, u"ＡＢ"_s, 2},
+        FilterCase{"lower only lower-cases full width too", cubAllow, ceftLowerCase, kAll, u"ＡB"_s, 2,
+                   u"ａb"_s, 2},
+        FilterCase{"symbol not among the valid ones", cubAllow, ceftAll, u"!@#$^*()"_s, u"5%"_s, 2, u"5"_s,
+                   1},
         FilterCase{"fullwidth ! passes cubAllow unchanged", cubAllow, ceftAll, u"!@#$^*()"_s, u"！"_s, 1,
                    u"！"_s, 1},
         FilterCase{"fullwidth ! becomes half width under cubNo", cubNo, ceftAll, u"!@#$^*()"_s, u"！"_s, 1,
                    u"!"_s, 1},
         FilterCase{"double-byte always passes cubAllow", cubAllow, kNumber, kAll, u"中1a"_s, 3, u"中1"_s, 2},
         FilterCase{"blank is its own class", cubAllow, kNumber, kAll, u"1 2"_s, 2, u"12"_s, 1},
-        FilterCase{"rejected character before the caret", cubAllow, kNumber, kAll, u"1x23"_s, 4, u"123"_s, 4}));
+        FilterCase{"rejected character before the caret", cubAllow, kNumber, kAll, u"1x23"_s, 4, u"123"_s,
+                   4}));
 
 TEST(SymbolTable, DefaultValidSymbolsAreTheTableWithASecondHyphen)
 {
@@ -80,7 +86,8 @@ TEST(SymbolTable, DefaultValidSymbolsAreTheTableWithASecondHyphen)
 TEST(SymbolTable, WidthRoundTrip)
 {
     const QString half = u" !@#$%^&*()_+~{}:\"|<>?-=`[];'\\,./"_s;
-    const QString full = u"　！＠＃＄％\uFE3F＆＊（）＿＋～｛｝：\u201D｜＜＞？－＝\u2035\u3014\u3015；\u2019＼，\u3002／"_s;
+    const QString full =
+        u"　！＠＃＄％\uFE3F＆＊（）＿＋～｛｝：\u201D｜＜＞？－＝\u2035\u3014\u3015；\u2019＼，\u3002／"_s;
     ASSERT_EQ(half.size(), 33);
     ASSERT_EQ(full.size(), 33);
     int offTheRange = 0;
@@ -133,19 +140,21 @@ TEST(CheckMask, Mismatch)
         QString mask, text;
         bool mismatch;
     } cases[] = {
-        {u"CC9"_s, u"中1"_s, false}, {u"CC9"_s, u"ab1"_s, true},     {u"CC9"_s, u"中12"_s, true},
+        {u"CC9"_s, u"中1"_s, false},   {u"CC9"_s, u"ab1"_s, true},    {u"CC9"_s, u"中12"_s, true},
         {u"9 E!"_s, u"1 a!"_s, false}, {u"9 E!"_s, u"1　a!"_s, true}, {u"99"_s, QString(), true},
         {u"E"_s, u"é"_s, true},        {u"9"_s, u"１"_s, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CheckMaskMismatch(c.mask, c.text, kAll), c.mismatch) << qPrintable(c.mask + u" / "_s + c.text);
+        EXPECT_EQ(CheckMaskMismatch(c.mask, c.text, kAll), c.mismatch)
+            << qPrintable(c.mask + u" / "_s + c.text);
 }
 
 TEST(ErrorText, Reasons)
 {
     EXPECT_EQ(BuildInputErrorText(u"統一編號"_s, true, false), u"【統一編號】不可為空白，請重新輸入！"_s);
     EXPECT_EQ(BuildInputErrorText(u"統一編號"_s, false, true), u"【統一編號】格式錯誤，請重新輸入！"_s);
-    EXPECT_EQ(BuildInputErrorText(u"統一編號"_s, true, true), u"【統一編號】不可為空白且格式錯誤，請重新輸入！"_s);
+    EXPECT_EQ(BuildInputErrorText(u"統一編號"_s, true, true),
+              u"【統一編號】不可為空白且格式錯誤，請重新輸入！"_s);
     EXPECT_TRUE(IsSpacesOnly(u"　 "_s));
     EXPECT_FALSE(IsSpacesOnly(u" x"_s));
 }

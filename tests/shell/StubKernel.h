@@ -49,7 +49,10 @@ public:
             errorMsg = QStringLiteral("validator");
         return validatorAccepts;
     }
-    void AddQueryFilter(const QString &f, const QString &q) override { queryFilter << f + QLatin1Char('=') + q; }
+    void AddQueryFilter(const QString &f, const QString &q) override
+    {
+        queryFilter << f + QLatin1Char('=') + q;
+    }
     void Warning(QWidget *, const QString &msg) override { warnings << msg; }
     QString LastErrorMessage() const override { return lastError; }
     void SetLastErrorMessage(const QString &m) override { lastError = m; }
