@@ -1,0 +1,3 @@
+target_sources(k01shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PRC117.cpp ${CMAKE_CURRENT_LIST_DIR}/PRC117.h
+)
