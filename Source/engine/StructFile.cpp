@@ -1,0 +1,1428 @@
+#include "StructFile.h"
+
+#include "Exceptions.h"
+#include "IdCheck.h"
+#include "Progress.h"
+#include "TextCompat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+TLineTerminator StructLineTerminator = ltCRLF;
+
+namespace {
+
+TSeparatedDecision g_separatedDecision = TSeparatedDecision::Pending;
+
+const QLatin1Char kBlank(' ');
+
+QString messageOf(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool isSeparatedRecord(const QByteArray &record)
+{
+    return record.count('|') > 2 && plat::isValidUtf8(record);
+}
+
+QStringView trimmedView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A cut of at most `length` code units from `from` that does not split a surrogate pair.
+qsizetype cutLength(const QString &text, qsizetype from, qsizetype length)
+{
+    length = std::min(length, text.size() - from);
+    if (length > 0 && from + length < text.size() && text.at(from + length - 1).isHighSurrogate())
+        --length;
+    return std::max<qsizetype>(length, 0);
+}
+
+} // namespace
+
+void ResetSeparatedRecordDecision()
+{
+    g_separatedDecision = TSeparatedDecision::Pending;
+}
+
+TSeparatedDecision SeparatedRecordDecision()
+{
+    return g_separatedDecision;
+}
+
+// ---------------------------------------------------------------------------------------
+// TXField
+
+TXField::TXField(const TRecordDef &definition, TStructRecord *owner)
+    : FOwner(owner), FFieldName(definition.DefName), FLength(definition.DefLength),
+      FRemark(definition.DefRemark), FData(std::max(definition.DefLength, 0), kBlank)
+{
+    const QString type = definition.DefType.toUpper();
+    if (type == QLatin1String("NUMBER"))
+        FDataType = dtNumber;
+    else if (type == QLatin1String("DATE"))
+        FDataType = dtDate;
+    else
+        FDataType = dtString;
+}
+
+TXField::~TXField() = default;
+
+QStringView TXField::ValueView() const
+{
+    if (!FTextValid) {
+        FValueText = plat::decodeUtf8Strict(FDataBytes);
+        FValueFrom = 0;
+        FValueLength = FValueText.size();
+        FTextValid = true;
+    }
+    return QStringView(FSlab ? *FSlab : FValueText).mid(FValueFrom, FValueLength);
+}
+
+void TXField::SetValueSlice(const QString *text, qsizetype from, qsizetype length)
+{
+    FSlab = text;
+    FValueFrom = from;
+    FValueLength = length;
+    FTextValid = true;
+    FBytesValid = false;
+    // Drop what the field held of its own only when there is something to drop: this runs
+    // for every field on every cursor move.
+    if (!FDataBytes.isEmpty())
+        FDataBytes = QByteArray();
+    if (!FValueText.isEmpty())
+        FValueText = QString();
+}
+
+QString TXField::AsString() const
+{
+    const QStringView value = ValueView();
+    if (value.size() >= FLength) {
+        const QString &whole = FSlab ? *FSlab : FValueText;
+        if (value.size() == whole.size())
+            return whole;
+        return value.toString();
+    }
+    QString padded;
+    padded.reserve(FLength);
+    padded.append(value);
+    padded.resize(FLength, kBlank);
+    return padded;
+}
+
+void TXField::SetAsString(const QString &value)
+{
+    FDataBytes = value.toUtf8();
+    FBytesValid = true;
+    FSlab = nullptr;
+    FValueText = value;
+    FValueFrom = 0;
+    FValueLength = value.size();
+    FTextValid = true;
+}
+
+QString TXField::BeautifyStr() const
+{
+    const QStringView value = ValueView();
+    qsizetype end = value.size();
+    while (end > 0 && value.at(end - 1).unicode() <= 32)
+        --end;
+    return value.left(end).toString();
+}
+
+QString TXField::Text() const
+{
+    if (FDataType != dtNumber)
+        return AsString();
+    const QString value = ValueView().toString();
+    int errorPos = 0;
+    const qint64 number = plat::valInt64(value, &errorPos);
+    if (errorPos == 0 && number > 0 && value.size() < FLength)
+        return QString(FLength - value.size(), QLatin1Char('0')) + value;
+    return value;
+}
+
+qint64 TXField::AsNumber() const
+{
+    return plat::valInt64(trimmedView(ValueView()).toString(), nullptr);
+}
+
+void TXField::SetAsNumber(qint64 value)
+{
+    SetAsString(QString::number(value));
+}
+
+float TXField::AsFloat() const
+{
+    bool ok = false;
+    const float value = trimmedView(ValueView()).toString().toFloat(&ok);
+    return ok && std::isfinite(value) ? value : 0.0f;
+}
+
+void TXField::SetAsFloat(float value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    SetAsString(QString::fromLatin1(buffer, result.ptr - buffer));
+}
+
+QByteArray TXField::AsBytes() const
+{
+    if (!FBytesValid) {
+        FDataBytes = ValueView().toUtf8();
+        FBytesValid = true;
+    }
+    return FDataBytes;
+}
+
+void TXField::SetAsBytes(const QByteArray &value)
+{
+    FDataBytes = value;
+    FBytesValid = true;
+    FSlab = nullptr;
+    FValueText.clear();
+    FValueFrom = FValueLength = 0;
+    FTextValid = false;
+}
+
+void TXField::ResetField()
+{
+    FDataBytes.clear();
+    FBytesValid = true;
+    FSlab = nullptr;
+    FValueText.clear();
+    FValueFrom = FValueLength = 0;
+    FTextValid = true;
+    FData.clear();
+}
+
+void TXField::FillFieldWithChar(QChar c)
+{
+    FData = QString(std::max(FLength, 0), c);
+}
+
+bool TXField::ValueMatchDataType() const
+{
+    if (trimmedView(FData).isEmpty())
+        return true;
+    switch (FDataType) {
+    case dtString:
+        return true;
+    case dtNumber:
+        // A negative amount of a fixed-width record carries its sign in the last position.
+        if (FData.endsWith(QLatin1Char('-')))
+            return plat::isAllDigits(FData.left(FLength - 1));
+        return plat::isAllDigits(FData);
+    case dtDate: {
+        if (!plat::isAllDigits(FData))
+            return false;
+        const qsizetype yearDigits = FData.size() - 4;
+        if (yearDigits < 2 || yearDigits > 4)
+            return true;
+        const int year = FData.left(yearDigits).toInt() + 1911;
+        const int month = FData.mid(yearDigits, 2).toInt();
+        const int day = FData.mid(yearDigits + 2, 2).toInt();
+        return IsValidYMD(year, month, day);
+    }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TStructRecord
+
+TStructRecord::TStructRecord(TComponent *owner) : TComponent(owner) {}
+
+TStructRecord::~TStructRecord()
+{
+    if (FStructFile)
+        FStructFile->DelFeedBack(this);
+}
+
+void TStructRecord::SetFieldDefineText(const QStringList &lines)
+{
+    if (lines != FFieldDefText)
+        FFieldDefText = lines;
+}
+
+void TStructRecord::SetLoadDataFromDFS(bool value)
+{
+    if (value == FLoadDataFromDFS)
+        return;
+    FLoadDataFromDFS = value;
+    if (value)
+        FMaintainData = true;
+    if (ComponentState() & csLoading)
+        return;
+    if (FFieldDefText.isEmpty()) {
+        ClearFieldList();
+        return;
+    }
+    BuildDefinition();
+    ParseUnique();
+}
+
+void TStructRecord::SetMaintainData(bool value)
+{
+    FMaintainData = value;
+}
+
+void TStructRecord::SetStructFile(TStructFile *file)
+{
+    if (file == FStructFile)
+        return;
+    if (FStructFile)
+        FStructFile->DelFeedBack(this);
+    FStructFile = file;
+    if (file) {
+        file->AddFeedBack(this);
+        FreeNotification(file);
+    }
+}
+
+void TStructRecord::SetUnique(const QString &fields)
+{
+    FUniqueFields = fields;
+    if (!(ComponentState() & csLoading) && FActiveRecord)
+        ParseUnique();
+}
+
+void TStructRecord::Loaded()
+{
+    TComponent::Loaded();
+    if (!FFieldDefText.isEmpty())
+        BuildDefinition();
+    if (FActiveRecord)
+        ParseUnique();
+}
+
+void TStructRecord::Notification(TComponent *component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && FStructFile && component == static_cast<TComponent *>(FStructFile))
+        FStructFile = nullptr;
+}
+
+void TStructRecord::BuildDefinition()
+{
+    ClearFieldList();
+    Clear();
+    FRecordLength = 0;
+    bool dataLines = false;
+    for (qsizetype i = 0; i < FFieldDefText.size(); ++i) {
+        const QString &line = FFieldDefText.at(i);
+        if (line.isEmpty())
+            break;
+        if (dataLines) {
+            if (!FLoadDataFromDFS)
+                continue;
+            try {
+                AddGarbageData(int(i + 1), StructEncodingMode == 2 ? plat::toAnsi(line) : line.toUtf8());
+            } catch (const std::exception &) {
+                throw Exception(QStringLiteral("載入資料\"") + line + QStringLiteral("\"時發生錯誤"));
+            }
+            continue;
+        }
+        if (line.at(0) == QLatin1Char('#'))
+            continue;
+        if (line.at(0) == QLatin1Char('*')) {
+            dataLines = true;
+            if (FLoadDataFromDFS)
+                FMaintainData = true;
+            continue;
+        }
+        const QString trimmed = plat::trim(line);
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.at(0) == QLatin1Char('[')) {
+            FFieldId = trimmed.mid(1, trimmed.size() - 2);
+            continue;
+        }
+        AddFieldDefinition(line);
+    }
+    if (FAddReference) {
+        AppendField(
+            {QString::fromLatin1(LineNoFieldName), QStringLiteral("NUMBER"), 7, QStringLiteral("原始行數")});
+        FLineNoField = true;
+    }
+    FActiveRecord = true;
+}
+
+void TStructRecord::AddFieldDefinition(const QString &line)
+{
+    const qsizetype c1 = line.indexOf(QLatin1Char(','));
+    if (c1 < 0)
+        throw Exception(
+            plat::format(QStringLiteral("找不到欄位名稱定義%s第1個逗點"), {QStringLiteral("Field Name")}));
+    const qsizetype c2 = line.indexOf(QLatin1Char(','), c1 + 1);
+    if (c2 < 0)
+        throw Exception(plat::format(QStringLiteral("找不到欄位型態定義%s第2個逗點"),
+                                     {QStringLiteral("Field Data Type")}));
+    const qsizetype c3 = line.indexOf(QLatin1Char(','), c2 + 1);
+    if (c3 < 0)
+        throw Exception(
+            plat::format(QStringLiteral("找不到欄位長度%s第3個逗點"), {QStringLiteral("Field Data Length")}));
+    TRecordDef definition;
+    definition.DefName = plat::trim(line.left(c1)).toUpper();
+    definition.DefType = plat::trim(line.mid(c1 + 1, c2 - c1 - 1)).toUpper();
+    definition.DefLength = plat::strToIntDef(plat::trim(line.mid(c2 + 1, c3 - c2 - 1)), 0);
+    definition.DefRemark = line.mid(c3 + 1);
+    if (definition.DefLength <= 0)
+        throw Exception(plat::format(QStringLiteral("欄位長度%d必需為大於0之整數"),
+                                     {plat::fmtArg(definition.DefLength)}));
+    AppendField(definition);
+    FRecordLength += definition.DefLength;
+}
+
+void TStructRecord::AppendField(const TRecordDef &definition)
+{
+    FFieldDefine.push_back(definition);
+    FFields.push_back(std::make_unique<TXField>(definition, this));
+}
+
+void TStructRecord::ParseUnique()
+{
+    FPrimary.clear();
+    FPrimayFields.clear();
+    const QStringList parts = FUniqueFields.split(QLatin1Char(';'));
+    QStringList captions;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString name = i + 1 < parts.size() ? plat::trim(parts.at(i)) : parts.at(i);
+        if (name.isEmpty())
+            continue;
+        const TXField *field = FieldByName(name);
+        FPrimary.push_back(name);
+        captions << field->DataRemark();
+    }
+    FPrimayFields = captions.join(QLatin1Char(','));
+}
+
+TAnsiText TStructRecord::CurrentRecord() const
+{
+    const qsizetype index = qsizetype(FCursor) - 1;
+    if (FCount > 0 && FRecordBytesList.empty() && index >= 0 && index < qsizetype(FRecordList.size()))
+        return FRecordList[size_t(index)];
+    return {};
+}
+
+QByteArray TStructRecord::CurrentRecordBytes() const
+{
+    const qsizetype index = qsizetype(FCursor) - 1;
+    if (FCount > 0 && index >= 0 && index < qsizetype(FRecordBytesList.size()))
+        return FRecordBytesList[size_t(index)];
+    return {};
+}
+
+void TStructRecord::First()
+{
+    if (!FActiveRecord)
+        throw Exception(plat::format(QStringLiteral("尚未開啟%s記錄資料"), {FFileName}));
+    if (FCount > 0) {
+        FCursor = 1;
+        LoadCurrentRecord();
+        DoRecordScrollBytes();
+        FEof = false;
+    } else {
+        FEof = true;
+    }
+    FBof = true;
+}
+
+void TStructRecord::Next()
+{
+    if (!FActiveRecord)
+        return;
+    if (FCount <= 0) {
+        FEof = FBof = true;
+        return;
+    }
+    if (FCursor >= FCount) {
+        FEof = true;
+    } else {
+        ++FCursor;
+        LoadCurrentRecord();
+        DoRecordScrollBytes();
+    }
+    FBof = FCount == 1;
+}
+
+void TStructRecord::Prior()
+{
+    if (!FActiveRecord)
+        return;
+    if (FCount <= 0) {
+        FEof = FBof = true;
+        return;
+    }
+    if (FCursor <= 1) {
+        FBof = true;
+    } else {
+        FCursor = std::min(FCursor - 1, FCount);
+        LoadCurrentRecord();
+        DoRecordScrollBytes();
+    }
+    FEof = FCount == 1;
+}
+
+void TStructRecord::Last()
+{
+    if (!FActiveRecord)
+        throw Exception(plat::format(QStringLiteral("尚未開啟%s記錄資料"), {FFileName}));
+    if (FCount > 0) {
+        FCursor = FCount;
+        LoadCurrentRecord();
+        DoRecordScrollBytes();
+        FEof = true;
+        FBof = false;
+    } else {
+        FEof = FBof = true;
+    }
+}
+
+TXField *TStructRecord::FieldByName(const QString &name) const
+{
+    for (const auto &field : FFields) {
+        if (field->FieldName() == name)
+            return field.get();
+    }
+    for (const auto &field : FFields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    throw Exception(plat::format(QStringLiteral("找不到欄位名稱:%s"), {name}));
+}
+
+TXField *TStructRecord::FieldByIndex(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw Exception(plat::format(QStringLiteral("欄位索引值%d不符合"), {plat::fmtArg(index)}));
+    return FFields[size_t(index)].get();
+}
+
+TRecordDef TStructRecord::GetFieldDefine(int index) const
+{
+    if (index < 0 || index >= int(FFieldDefine.size()))
+        throw Exception(plat::format(QStringLiteral("輸入索引值: %d 不在資料長度內"), {plat::fmtArg(index)}));
+    return FFieldDefine[size_t(index)];
+}
+
+QString TStructRecord::GetFieldNameByIndex(int index) const
+{
+    return GetFieldDefine(index).DefName;
+}
+
+QString TStructRecord::ListAllField() const
+{
+    QString out;
+    for (const TRecordDef &d : FFieldDefine) {
+        out += d.DefName + QLatin1Char(':') + d.DefType + QLatin1Char(':') + QString::number(d.DefLength) +
+               QLatin1Char(':') + d.DefRemark + QLatin1Char('\r');
+    }
+    return out;
+}
+
+QString TStructRecord::FieldNameAndData() const
+{
+    QString out = QStringLiteral("Record No:") + QString::number(FCursor) + QLatin1Char('\r');
+    for (size_t i = 0; i < FFieldDefine.size() && i < FFields.size(); ++i)
+        out += FFieldDefine[i].DefName + QLatin1Char(':') + FFields[i]->AsString() + QLatin1Char('\r');
+    return out;
+}
+
+void TStructRecord::Clear()
+{
+    FRecordBytesList.clear();
+    FFieldWidths.clear();
+    FCount = 0;
+    FOrgPosList.clear();
+    FMisMatchList.clear();
+    FUniqueList.clear();
+    for (const auto &field : FFields)
+        field->ResetField();
+}
+
+void TStructRecord::ClearFieldList()
+{
+    FFieldDefine.clear();
+    FFields.clear();
+    FRecordList.clear();
+    FLineNoField = false;
+    FActiveRecord = false;
+    if (FRecordBytesList.empty())
+        FCount = 0;
+}
+
+void TStructRecord::FetchData(int LineNo, const QByteArray &record, bool &LeakedData)
+{
+    bool accept = false;
+    if (OnRecordFetchBytes)
+        OnRecordFetchBytes(this, LineNo, record, accept);
+    if (!accept)
+        return;
+    StoreRecord(LineNo, record);
+    if (FFetchUniqueError && KeyIsTested()) {
+        const QString key = CurrentKey();
+        if (FUniqueList.contains(key))
+            throw Exception(plat::format(QStringLiteral("第%d行資料:[%s]鍵值資料重覆"),
+                                         {plat::fmtArg(LineNo), FPrimayFields}));
+        FUniqueList.insert(key);
+    }
+    LeakedData = false;
+}
+
+void TStructRecord::FetchData(int LineNo, const TAnsiText &record, bool &LeakedData)
+{
+    bool accept = false;
+    if (OnRecordFetch)
+        OnRecordFetch(this, LineNo, record, accept);
+    if (!accept)
+        return;
+    StoreTextRecord(LineNo, record);
+    LeakedData = false;
+}
+
+void TStructRecord::AddGarbageData(int LineNo, const QByteArray &record)
+{
+    StoreRecord(LineNo, record);
+}
+
+void TStructRecord::AddGarbageData(int LineNo, const TAnsiText &record)
+{
+    StoreTextRecord(LineNo, record);
+}
+
+void TStructRecord::StoreRecord(int LineNo, QByteArray record)
+{
+    if (OnRecordBeforeAddRecord)
+        OnRecordBeforeAddRecord(this, record);
+    if (StructEncodingMode == 2) {
+        StoreAnsi(LineNo, record);
+        return;
+    }
+    if (g_separatedDecision == TSeparatedDecision::Pending)
+        g_separatedDecision =
+            isSeparatedRecord(record) ? TSeparatedDecision::Separated : TSeparatedDecision::FixedWidth;
+    if (g_separatedDecision == TSeparatedDecision::Separated)
+        StoreSeparated(LineNo, record);
+    else
+        StoreFixedWidth(LineNo, record);
+}
+
+qsizetype TStructRecord::PutRecord(QByteArray bytes)
+{
+    qsizetype index = 0;
+    if (FMaintainData || FRecordBytesList.empty()) {
+        index = qsizetype(FRecordBytesList.size());
+        FRecordBytesList.push_back(std::move(bytes));
+    } else {
+        FRecordBytesList[0] = std::move(bytes);
+        FFieldWidths.erase(0);
+    }
+    FCount = int(FRecordBytesList.size());
+    return index;
+}
+
+// One pass over the line: each value up to the next "|", padded to its field; the fields
+// take their values as parts of the padded record, which is what the cursor cuts again.
+void TStructRecord::StoreSeparated(int LineNo, const QByteArray &record)
+{
+    const QString text = plat::decodeUtf8Strict(record);
+    const size_t fieldCount = FFields.size();
+    std::vector<int> widths(fieldCount);
+    bool misaligned = false;
+    QString padded;
+    padded.reserve(FRecordLength + 16);
+    const QString lineNo = QString::number(LineNo);
+    qsizetype from = 0;
+    bool more = true;
+    for (size_t i = 0; i < fieldCount; ++i) {
+        QStringView value;
+        if (FLineNoField && i + 1 == fieldCount) {
+            value = lineNo;
+        } else if (more) {
+            const qsizetype bar = text.indexOf(QLatin1Char('|'), from);
+            if (bar < 0) {
+                value = QStringView(text).mid(from);
+                more = false;
+            } else {
+                value = QStringView(text).mid(from, bar - from);
+                from = bar + 1;
+            }
+        }
+        const int length = FFields[i]->FLength;
+        padded.append(value);
+        if (value.size() < length)
+            padded.resize(padded.size() + (length - value.size()), kBlank);
+        else if (value.size() > length)
+            misaligned = true;
+        widths[i] = int(std::max<qsizetype>(value.size(), length));
+    }
+    QByteArray stored = padded.toUtf8();
+    stored.squeeze(); // the encoder reserves three bytes a character
+    const qsizetype index = PutRecord(std::move(stored));
+    if (misaligned)
+        FFieldWidths[index] = widths;
+    FCursor = 1;
+    FCurrentText = std::move(padded);
+    qsizetype pos = 0;
+    for (size_t i = 0; i < fieldCount; ++i) {
+        FFields[i]->SetValueSlice(&FCurrentText, pos, widths[i]);
+        pos += widths[i];
+    }
+}
+
+void TStructRecord::StoreFixedWidth(int LineNo, const QByteArray &record)
+{
+    QString text = plat::decodeUtf8Strict(record);
+    QByteArray stored = record;
+    if (text.size() > FRecordLength) {
+        text.truncate(cutLength(text, 0, FRecordLength));
+        stored = text.toUtf8();
+        stored.squeeze();
+    }
+    PutRecord(std::move(stored));
+    if (FAddReference)
+        FOrgPosList.push_back(LineNo);
+    FCursor = FMaintainData ? FCount : 1;
+    try {
+        LoadFieldsFromText(std::move(text), nullptr);
+        if (FCheckFieldValue)
+            TestStoredFields();
+    } catch (const std::exception &) {
+    }
+}
+
+void TStructRecord::StoreAnsi(int LineNo, const QByteArray &record)
+{
+    const QByteArray stored = record.left(FRecordLength);
+    PutRecord(stored);
+    if (FAddReference)
+        FOrgPosList.push_back(LineNo);
+    FCursor = FMaintainData ? FCount : 1;
+    try {
+        LoadFieldsFromAnsi(stored);
+        if (FCheckFieldValue)
+            TestStoredFields();
+    } catch (const std::exception &) {
+    }
+}
+
+void TStructRecord::StoreTextRecord(int LineNo, const TAnsiText &record)
+{
+    TAnsiText text = record;
+    if (FAddReference) {
+        text.resize(size_t(std::max(FRecordLength, 0)), ' ');
+        const std::string number = std::to_string(LineNo);
+        if (number.size() < 7)
+            text.append(7 - number.size(), ' ');
+        text += number;
+    }
+    if (FMaintainData || FRecordList.empty())
+        FRecordList.push_back(std::move(text));
+    else
+        FRecordList[0] = std::move(text);
+    FCount = int(FRecordList.size());
+    FCursor = FMaintainData ? FCount : 1;
+    try {
+        LoadFieldsFromAnsi(QByteArray::fromStdString(FRecordList[size_t(FCursor - 1)]));
+    } catch (const std::exception &) {
+    }
+}
+
+void TStructRecord::TestStoredFields()
+{
+    const qint64 lineNo = FLineNoField ? FFields.back()->AsNumber() : 0;
+    for (const auto &field : FFields) {
+        if (!field->ValueMatchDataType()) {
+            FMisMatchList << QString::number(lineNo) + QStringLiteral("行") + field->FieldName() +
+                                 QStringLiteral("之欄位資料不符合所定義之型態:") + field->AsString();
+        }
+    }
+}
+
+void TStructRecord::LoadFieldsFromText(QString text, const std::vector<int> *widths)
+{
+    FCurrentText = std::move(text);
+    const qsizetype size = FCurrentText.size();
+    qsizetype pos = 0;
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        const qsizetype width = widths && i < widths->size() ? (*widths)[i] : FFields[i]->FLength;
+        if (pos >= size)
+            FFields[i]->SetValueSlice(&FCurrentText, 0, 0);
+        else
+            FFields[i]->SetValueSlice(&FCurrentText, pos, std::min(width, size - pos));
+        pos += width;
+    }
+}
+
+void TStructRecord::LoadFieldsFromAnsi(const QByteArray &bytes)
+{
+    qsizetype pos = 0;
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        const int length = FFields[i]->FLength;
+        try {
+            FFields[i]->SetAsString(pos < bytes.size() ? plat::fromAnsi(bytes.mid(pos, length)) : QString());
+        } catch (const std::exception &) {
+            throw Exception(
+                plat::format(QStringLiteral("FetchDataToFields error: %d "), {plat::fmtArg(int(i))}));
+        }
+        pos += length;
+    }
+}
+
+void TStructRecord::LoadCurrentRecord()
+{
+    const qsizetype index = qsizetype(FCursor) - 1;
+    if (index < 0)
+        return;
+    if (!FRecordBytesList.empty()) {
+        if (index >= qsizetype(FRecordBytesList.size()))
+            return;
+        const QByteArray &bytes = FRecordBytesList[size_t(index)];
+        if (StructEncodingMode == 2) {
+            LoadFieldsFromAnsi(bytes);
+            return;
+        }
+        QString text;
+        try {
+            text = plat::decodeUtf8Strict(bytes);
+        } catch (const std::exception &) {
+            throw Exception(plat::format(QStringLiteral("FetchDataToFields error: %d "), {plat::fmtArg(0)}));
+        }
+        const auto widths = FFieldWidths.find(index);
+        LoadFieldsFromText(std::move(text), widths == FFieldWidths.end() ? nullptr : &widths->second);
+    } else if (index < qsizetype(FRecordList.size())) {
+        LoadFieldsFromAnsi(QByteArray::fromStdString(FRecordList[size_t(index)]));
+    }
+}
+
+bool TStructRecord::KeyIsTested() const
+{
+    return FPrimary.size() > 1;
+}
+
+QString TStructRecord::CurrentKey() const
+{
+    QString key;
+    for (const QString &name : FPrimary)
+        key += FieldByName(name)->AsString();
+    return key;
+}
+
+QString TStructRecord::CurrentLineText() const
+{
+    if (FLineNoField)
+        return FFields.back()->Text();
+    if (FRecordBytesList.empty())
+        return plat::fromAnsi(QByteArray::fromStdString(CurrentRecord()));
+    return QString::fromUtf8(CurrentRecordBytes());
+}
+
+bool TStructRecord::CheckUnique()
+{
+    FDuplicateLines.clear();
+    if (!FActiveRecord || !KeyIsTested())
+        return true;
+    QSet<QString> seen;
+    bool unique = true;
+    First();
+    while (!FEof) {
+        const QString key = CurrentKey();
+        if (seen.contains(key)) {
+            FDuplicateLines << plat::trim(CurrentLineText());
+            unique = false;
+        } else {
+            seen.insert(key);
+        }
+        Next();
+    }
+    return unique;
+}
+
+bool TStructRecord::CheckAllRecordUnique(QSet<QString> &currentIds, QStringList &duplicatedIds)
+{
+    if (!KeyIsTested())
+        return true;
+    const QString key = CurrentKey();
+    if (plat::trim(key).isEmpty())
+        return true;
+    if (currentIds.contains(key)) {
+        duplicatedIds << CurrentLineText();
+        return false;
+    }
+    currentIds.insert(key);
+    return true;
+}
+
+bool TStructRecord::ExistErrorDataType()
+{
+    FMisMatchList.clear();
+    if (!FActiveRecord)
+        return false;
+    First();
+    while (!FEof) {
+        TestStoredFields();
+        Next();
+    }
+    return !FMisMatchList.isEmpty();
+}
+
+void TStructRecord::RequestData(TComponent *Sender)
+{
+    DoDataRequest(Sender);
+}
+
+void TStructRecord::DoDataRequest(TComponent *Receiver)
+{
+    if (OnDataRequest)
+        OnDataRequest(this, Receiver, CurrentRecord());
+}
+
+void TStructRecord::DoRecordScrollBytes()
+{
+    if (OnRecordScrollBytes)
+        OnRecordScrollBytes(this, CurrentRecordBytes());
+}
+
+void TStructRecord::Update()
+{
+    const qsizetype index = qsizetype(FCursor) - 1;
+    if (FCount <= 0 || !FRecordBytesList.empty() || index < 0 || index >= qsizetype(FRecordList.size()))
+        return;
+    QString joined;
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        if (FLineNoField && i + 1 == FFields.size())
+            break;
+        joined += FFields[i]->AsString();
+    }
+    const size_t length = size_t(std::max(FRecordLength, 0));
+    std::string data = plat::toAnsi(joined).left(qsizetype(length)).toStdString();
+    data.resize(length, ' ');
+    TAnsiText &current = FRecordList[size_t(index)];
+    current = data + (current.size() > length ? current.substr(length) : std::string());
+}
+
+// ---------------------------------------------------------------------------------------
+// The data file as a read stream, buffered: the position is that of the next unread byte.
+
+class TRecordFileReader
+{
+public:
+    explicit TRecordFileReader(const QString &name) : FFile(name)
+    {
+        if (!FFile.open(QIODevice::ReadOnly))
+            throw EStreamError(QStringLiteral("無法開啟資料檔:") + name + QStringLiteral(" (") +
+                               FFile.errorString() + QLatin1Char(')'));
+        FSize = FFile.size();
+    }
+
+    qint64 Position() const { return FPos; }
+    qint64 Size() const { return FSize; }
+
+    // The bytes up to the next terminator (which is consumed), or to the end of the file.
+    QByteArray ReadLine(TLineTerminator terminator)
+    {
+        qsizetype scanned = 0; // bytes after FHead known to hold no terminator start
+        for (;;) {
+            const char *data = FBuf.constData() + FHead;
+            const qsizetype available = FBuf.size() - FHead;
+            const qsizetype found =
+                terminator == ltLF ? findLF(data, available, scanned) : findCRLF(data, available, scanned);
+            if (found >= 0)
+                return take(found, terminator == ltLF ? 1 : 2);
+            scanned = terminator == ltLF ? available : std::max<qsizetype>(available - 1, 0);
+            if (!Fill())
+                return take(FBuf.size() - FHead, 0);
+        }
+    }
+
+    // The next `length` bytes, or fewer at the end of the file.
+    QByteArray ReadBlock(int length)
+    {
+        while (FBuf.size() - FHead < length && Fill()) {
+        }
+        return take(std::min<qsizetype>(length, FBuf.size() - FHead), 0);
+    }
+
+private:
+    static qsizetype findLF(const char *data, qsizetype size, qsizetype from)
+    {
+        const void *hit = from < size ? std::memchr(data + from, '\n', size_t(size - from)) : nullptr;
+        return hit ? static_cast<const char *>(hit) - data : -1;
+    }
+
+    static qsizetype findCRLF(const char *data, qsizetype size, qsizetype from)
+    {
+        while (from + 1 < size) {
+            const void *hit = std::memchr(data + from, '\r', size_t(size - 1 - from));
+            if (!hit)
+                return -1;
+            const qsizetype at = static_cast<const char *>(hit) - data;
+            if (data[at + 1] == '\n')
+                return at;
+            from = at + 1;
+        }
+        return -1;
+    }
+
+    QByteArray take(qsizetype length, qsizetype terminatorLength)
+    {
+        QByteArray record(FBuf.constData() + FHead, length);
+        FHead += length + terminatorLength;
+        FPos += length + terminatorLength;
+        return record;
+    }
+
+    bool Fill()
+    {
+        constexpr qint64 chunk = 1 << 16;
+        const qint64 readPos = FPos + (FBuf.size() - FHead);
+        const qint64 wanted = std::min(chunk, FSize - readPos);
+        if (wanted <= 0)
+            return false;
+        if (FHead > 0) {
+            FBuf.remove(0, FHead);
+            FHead = 0;
+        }
+        const qsizetype old = FBuf.size();
+        FBuf.resize(old + qsizetype(wanted));
+        const qint64 got = FFile.read(FBuf.data() + old, wanted);
+        if (got < 0)
+            throw EStreamError(QStringLiteral("讀取資料檔有誤:") + FFile.fileName() + QStringLiteral(" (") +
+                               FFile.errorString() + QLatin1Char(')'));
+        FBuf.resize(old + qsizetype(got));
+        if (got == 0) {
+            FSize = readPos; // the file became shorter since it was opened
+            return false;
+        }
+        return true;
+    }
+
+    QFile FFile;
+    qint64 FSize = 0;
+    qint64 FPos = 0;
+    QByteArray FBuf;
+    qsizetype FHead = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// TStructFile
+
+TStructFile::TStructFile(TComponent *owner) : TComponent(owner) {}
+
+TStructFile::~TStructFile()
+{
+    CloseStream();
+    for (TStructRecord *record : FFeedBack) {
+        if (record->FStructFile == this)
+            record->FStructFile = nullptr;
+    }
+}
+
+void TStructFile::SetBiDirection(bool value)
+{
+    FBiDirection = value;
+    FCanUpdate = value;
+    if (!value)
+        FCacheUpdate = false;
+}
+
+void TStructFile::SetDataFileName(const QString &name)
+{
+    if (name != FFileName && !(ComponentState() & csLoading) && FActive)
+        Close();
+    FFileName = name;
+}
+
+void TStructFile::SetLeakedRecord(TStructRecord *record)
+{
+    FLeakedData = record;
+    if (record)
+        FreeNotification(record);
+}
+
+void TStructFile::SetLoadingErrorRecord(TStructRecord *record)
+{
+    FLoadingErrorData = record;
+    if (record)
+        FreeNotification(record);
+}
+
+void TStructFile::SetActive(bool value)
+{
+    if (ComponentState() & csLoading) {
+        FActivateOnLoaded = value;
+        return;
+    }
+    if (!value) {
+        CloseStream();
+        return;
+    }
+    if (!FActive)
+        OpenStream();
+}
+
+void TStructFile::OpenStream()
+{
+    FStopLoadingRecord = false;
+    if (!QFileInfo::exists(FFileName))
+        return;
+    FFileStream = std::make_unique<TRecordFileReader>(FFileName);
+    FActive = true;
+    FCount = FSkipCount = 0;
+    FCursor = 0;
+    if (FBiDirection)
+        ReadAllRecords();
+    FStopLoadingRecord = false;
+}
+
+void TStructFile::ReadAllRecords()
+{
+    try {
+        while (FFileStream && !Eof() && !FStopLoadingRecord)
+            ReadRecord();
+    } catch (...) {
+        CloseStream();
+        throw;
+    }
+    FCount = int(FRecordBytes.size());
+    FCursor = FCount > 0 ? 1 : 0;
+    if (FCursor > 0)
+        ScrollToCursor();
+}
+
+void TStructFile::CloseStream()
+{
+    FRecordBytes.clear();
+    FDirtyRecList.clear();
+    FCount = FSkipCount = 0;
+    FCursor = 0;
+    FFileStream.reset();
+    FActive = false;
+}
+
+void TStructFile::Loaded()
+{
+    TComponent::Loaded();
+    if (FActivateOnLoaded) {
+        FActivateOnLoaded = false;
+        SetActive(true);
+    }
+}
+
+void TStructFile::Notification(TComponent *component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    FFeedBack.erase(
+        std::remove_if(FFeedBack.begin(), FFeedBack.end(),
+                       [component](TStructRecord *r) { return static_cast<TComponent *>(r) == component; }),
+        FFeedBack.end());
+    if (FLeakedData && static_cast<TComponent *>(FLeakedData) == component)
+        FLeakedData = nullptr;
+    if (FLoadingErrorData && static_cast<TComponent *>(FLoadingErrorData) == component)
+        FLoadingErrorData = nullptr;
+}
+
+TAnsiText TStructFile::CurrentRecord() const
+{
+    return FCurrentRecordBytes.toStdString();
+}
+
+bool TStructFile::Execute()
+{
+    return ExecuteLoop(nullptr, 0, false);
+}
+
+bool TStructFile::Execute(plat::ProgressSink *progress, int recordCount)
+{
+    return ExecuteLoop(progress, recordCount, true);
+}
+
+bool TStructFile::ExecuteLoop(plat::ProgressSink *progress, int recordCount, bool pump)
+{
+    try {
+        ResetSeparatedRecordDecision();
+        if (FActive)
+            Close();
+        Open();
+        if (progress) {
+            progress->setMaximum(recordCount);
+            progress->setPosition(0);
+        }
+        while (FActive && !Eof()) {
+            if (progress)
+                progress->step();
+            if (pump)
+                plat::pumpEvents();
+            Next();
+        }
+        return true;
+    } catch (const std::exception &e) {
+        // The file name is formatted alone: the caught message may hold "%".
+        throw Exception(messageOf(e) + QLatin1Char('\r') +
+                        plat::format(QStringLiteral("批次載入資料檔:%s有誤"), {FFileName}));
+    }
+}
+
+void TStructFile::Open()
+{
+    if (ComponentState() & csLoading)
+        return;
+    if (FActive)
+        Close();
+    SetActive(true);
+}
+
+void TStructFile::Close()
+{
+    SetActive(false);
+}
+
+bool TStructFile::Eof() const
+{
+    if (!FFileStream)
+        return true;
+    return FFileStream->Position() >= FFileStream->Size() - 1;
+}
+
+bool TStructFile::Bof() const
+{
+    return !FBiDirection || (FCursor == 1 && FActive);
+}
+
+void TStructFile::ReadRecord()
+{
+    FValidRecord = true;
+    QByteArray record;
+    if (FFileMode == fmFixedLength) {
+        if (FRecordLength <= 0)
+            throw Exception(
+                plat::format(QStringLiteral("記錄長度%d必需為大於0之整數"), {plat::fmtArg(FRecordLength)}));
+        record = FFileStream->ReadBlock(FRecordLength);
+    } else {
+        record = FFileStream->ReadLine(StructLineTerminator);
+    }
+    const int lineNo = FCount + FSkipCount + 1;
+    bool accept = true;
+    bool terminate = false;
+    if (OnLoadingRecordWithBytes)
+        OnLoadingRecordWithBytes(this, lineNo, record, accept, terminate);
+    if (!accept) {
+        FValidRecord = false;
+        if (FLoadingErrorData)
+            FLoadingErrorData->AddGarbageData(lineNo, record);
+    }
+    if (terminate)
+        FStopLoadingRecord = true;
+    if (FValidRecord) {
+        FCurrentRecordBytes = std::move(record);
+        if (FBiDirection)
+            FRecordBytes.push_back(FCurrentRecordBytes);
+        ++FCount;
+    } else {
+        ++FSkipCount;
+    }
+}
+
+void TStructFile::Next()
+{
+    if (!FActive)
+        return;
+    try {
+        if (FBiDirection) {
+            FCursor = std::min(FCursor + 1, FCount);
+            ScrollToCursor();
+            return;
+        }
+        ReadRecord();
+        if (FStopLoadingRecord)
+            Close();
+        else
+            DoDataScroll();
+    } catch (const std::exception &e) {
+        throw Exception(messageOf(e));
+    }
+}
+
+void TStructFile::First()
+{
+    if (!FBiDirection || !FActive)
+        return;
+    FCursor = FCount > 0 ? 1 : 0;
+    ScrollToCursor();
+}
+
+void TStructFile::Last()
+{
+    if (!FBiDirection || !FActive)
+        return;
+    FCursor = FCount;
+    ScrollToCursor();
+}
+
+void TStructFile::Prior()
+{
+    if (!FBiDirection || !FActive)
+        return;
+    FCursor = std::min(std::max(FCursor - 1, 1), FCount);
+    ScrollToCursor();
+}
+
+void TStructFile::ScrollToCursor()
+{
+    if (FCursor < 1 || FCursor > int(FRecordBytes.size()))
+        return;
+    FCurrentRecordBytes = FRecordBytes[size_t(FCursor - 1)];
+    FValidRecord = true;
+    DoDataScroll();
+}
+
+void TStructFile::DoDataScroll()
+{
+    const int lineNo = FBiDirection ? FCursor : FCount + FSkipCount;
+    if (OnDataBytesScroll)
+        OnDataBytesScroll(this, lineNo, FCurrentRecordBytes);
+    if ((ComponentState() & csDesigning) || !FValidRecord)
+        return;
+    bool leaked = true;
+    // By index: a handler may unlink a record type meanwhile.
+    for (size_t i = 0; i < FFeedBack.size(); ++i)
+        FFeedBack[i]->FetchData(lineNo, FCurrentRecordBytes, leaked);
+    if (leaked && FLeakedData)
+        FLeakedData->AddGarbageData(lineNo, FCurrentRecordBytes);
+}
+
+void TStructFile::AddFeedBack(TStructRecord *record)
+{
+    if (!record || std::find(FFeedBack.begin(), FFeedBack.end(), record) != FFeedBack.end())
+        return;
+    FFeedBack.push_back(record);
+    FreeNotification(record);
+}
+
+void TStructFile::DelFeedBack(TStructRecord *record)
+{
+    FFeedBack.erase(std::remove(FFeedBack.begin(), FFeedBack.end(), record), FFeedBack.end());
+}
+
+bool TStructFile::CanEdit() const
+{
+    return FActive && FBiDirection && FCanUpdate;
+}
+
+void TStructFile::Remember(int position, TOpMode operation, const QByteArray &data)
+{
+    if (FCacheUpdate && !FProcessCache)
+        FDirtyRecList.emplace_back(position, operation, data);
+}
+
+void TStructFile::Append(const QByteArray &record)
+{
+    if (!CanEdit())
+        return;
+    Remember(int(FRecordBytes.size()) + 1, opAppendData, record);
+    FRecordBytes.push_back(record);
+    FCount = int(FRecordBytes.size());
+    FCursor = FCount;
+    ScrollToCursor();
+}
+
+void TStructFile::Insert(const QByteArray &record)
+{
+    if (!CanEdit())
+        return;
+    const int position = std::min(std::max(FCursor, 1), int(FRecordBytes.size()) + 1);
+    Remember(position, opInsertData, record);
+    FRecordBytes.insert(FRecordBytes.begin() + (position - 1), record);
+    FCount = int(FRecordBytes.size());
+    FCursor = position;
+    ScrollToCursor();
+}
+
+void TStructFile::Update(const QByteArray &record)
+{
+    if (!CanEdit() || FCursor < 1 || FCursor > int(FRecordBytes.size()))
+        return;
+    Remember(FCursor, opUpdateData, FRecordBytes[size_t(FCursor - 1)]);
+    FRecordBytes[size_t(FCursor - 1)] = record;
+    ScrollToCursor();
+}
+
+void TStructFile::Delete()
+{
+    if (!CanEdit() || FCursor < 1 || FCursor > int(FRecordBytes.size()))
+        return;
+    Remember(FCursor, opDeleteData, FRecordBytes[size_t(FCursor - 1)]);
+    FRecordBytes.erase(FRecordBytes.begin() + (FCursor - 1));
+    FCount = int(FRecordBytes.size());
+    FCursor = std::min(FCursor, FCount);
+    ScrollToCursor();
+}
+
+void TStructFile::RollBack()
+{
+    struct Guard
+    {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{FProcessCache};
+    FProcessCache = true;
+    std::vector<TCacheByteRecord> items;
+    items.swap(FDirtyRecList);
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        FCursor = item->Position;
+        switch (item->Operation) {
+        case opDeleteData:
+            Insert(item->Data);
+            break;
+        case opUpdateData:
+            Update(item->Data);
+            break;
+        case opAppendData:
+        case opInsertData:
+            Delete();
+            break;
+        case opNone:
+            break;
+        }
+    }
+}
+
+void TStructFile::Commit()
+{
+    FDirtyRecList.clear();
+}
+
+TAnsiText TStructFile::Items(int index) const
+{
+    if (index < 0 || index >= int(FRecordBytes.size()))
+        throw Exception(plat::format(QStringLiteral("List index out of bounds (%d)"), {plat::fmtArg(index)}));
+    return FRecordBytes[size_t(index)].toStdString();
+}
+
+void TStructFile::SetItems(int index, const TAnsiText &record)
+{
+    if (index < 0 || index >= int(FRecordBytes.size()))
+        throw Exception(plat::format(QStringLiteral("List index out of bounds (%d)"), {plat::fmtArg(index)}));
+    if (!CanEdit())
+        return;
+    Remember(index + 1, opUpdateData, FRecordBytes[size_t(index)]);
+    FRecordBytes[size_t(index)] = QByteArray::fromStdString(record);
+}

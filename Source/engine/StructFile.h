@@ -1,0 +1,449 @@
+#pragma once
+
+// Record types and record files: a TStructRecord describes one kind of line by a
+// field-definition text, keeps the lines it claims as byte arrays and cuts them into
+// TXField values when its cursor moves; a TStructFile streams a data file record by record
+// and offers every accepted record to the record types linked to it.
+
+#include "Component.h"
+#include "EngineModes.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+class ProgressSink;
+}
+
+class TStructRecord;
+class TStructFile;
+
+// "8-bit text" of the text-form operations: bytes in the ANSI code page.
+using TAnsiText = std::string;
+
+// One field definition of a record type.
+struct TRecordDef
+{
+    QString DefName;
+    QString DefType;
+    int DefLength = 0;
+    QString DefRemark;
+};
+
+enum TXFDataType
+{
+    dtString,
+    dtNumber,
+    dtDate
+};
+
+// The process-wide decision whether stored records are "|"-separated: taken on the first
+// record stored after a record file starts a load, kept until the next load starts.
+enum class TSeparatedDecision
+{
+    Pending,
+    Separated,
+    FixedWidth
+};
+void ResetSeparatedRecordDecision();
+TSeparatedDecision SeparatedRecordDecision();
+
+// Line terminator of the record files' line mode (CR LF unless changed).
+enum TLineTerminator
+{
+    ltCRLF,
+    ltLF
+};
+extern TLineTerminator StructLineTerminator;
+
+// One field of a record type: its value as text (UTF-8 bytes), offered padded, trimmed or
+// as a number.
+class TXField
+{
+public:
+    TXField(const TRecordDef &definition, TStructRecord *owner);
+    virtual ~TXField();
+    TXField(const TXField &) = delete;
+    TXField &operator=(const TXField &) = delete;
+
+    // The value padded on the right with blanks to DataLen characters (a longer value whole).
+    // Raises EEncodingError when the value bytes are not UTF-8.
+    QString AsString() const;
+    void SetAsString(const QString &value);
+    // The value without blanks and control characters at its end.
+    QString BeautifyStr() const;
+    // dtString and dtDate: AsString; dtNumber: the value, padded on the left with "0" to
+    // DataLen when the whole value reads as an integer above 0, else as it stands.
+    QString Text() const;
+    // The trimmed value read as far as it reads as an integer (0 when nothing reads).
+    qint64 AsNumber() const;
+    void SetAsNumber(qint64 value);
+    // The trimmed value as a number, 0 when it is none.
+    float AsFloat() const;
+    void SetAsFloat(float value);
+    QByteArray AsBytes() const;
+    void SetAsBytes(const QByteArray &value);
+
+    int DataLen() const { return FLength; }
+    const QString &DataRemark() const { return FRemark; }
+    TXFDataType FieldDataType() const { return FDataType; }
+    const QString &FieldName() const { return FFieldName; }
+    TStructRecord *Owner() const { return FOwner; }
+
+    // Empties the value and the fill text.
+    void ResetField();
+    // Sets the fill text to DataLen copies of c.
+    void FillFieldWithChar(QChar c);
+    // Tests the fill text against the data type (blank fill text: true).
+    bool ValueMatchDataType() const;
+
+private:
+    friend class TStructRecord;
+    // The value as a part of the owner's current record text, which the owner keeps and
+    // re-cuts into every field whenever it changes; the record type loads fields so.
+    void SetValueSlice(const QString *text, qsizetype from, qsizetype length);
+    QStringView ValueView() const;
+
+    TStructRecord *FOwner = nullptr;
+    QString FFieldName;
+    TXFDataType FDataType = dtString;
+    int FLength = 0;
+    QString FRemark;
+    // The value: bytes, or a part of a text (its own or the owner's), whichever was set
+    // last; the other form is made on demand.
+    mutable QByteArray FDataBytes;
+    mutable QString FValueText;
+    const QString *FSlab = nullptr; // the owner's current record text, or none
+    mutable qsizetype FValueFrom = 0;
+    mutable qsizetype FValueLength = 0;
+    mutable bool FBytesValid = true;
+    mutable bool FTextValid = true;
+    QString FData; // fill text
+};
+
+using TRecordChangeBytesNotifyEvent =
+    std::function<void(TStructRecord *Sender, int LineNo, const QByteArray &CurrentRecord, bool &AcceptData)>;
+using TRecordChangeNotifyEvent =
+    std::function<void(TStructRecord *Sender, int LineNo, const TAnsiText &CurrentRecord, bool &AcceptData)>;
+using TRecordScrollBytesNotifyEvent =
+    std::function<void(TStructRecord *Sender, const QByteArray &CurrentRecord)>;
+using TRecordScrollNotifyEvent = std::function<void(TStructRecord *Sender, const TAnsiText &CurrentRecord)>;
+using TRecordRequestNotifyEvent =
+    std::function<void(TStructRecord *Sender, TComponent *Receiver, const TAnsiText &CurrentRecord)>;
+using TRecordBeforeAddRecordNotifyEvent =
+    std::function<void(TStructRecord *Sender, QByteArray &CurrentRecord)>;
+
+// One record type: a definition built from FieldDefineText when the form holding it has been
+// loaded (BeginLoading/EndLoading), the records it claimed, and a 1-based cursor over them.
+class TStructRecord : public TComponent
+{
+public:
+    static constexpr const char *LineNoFieldName = "FromLineNo";
+
+    explicit TStructRecord(TComponent *owner = nullptr);
+    ~TStructRecord() override;
+
+    // Published properties.
+    bool AddReferenceLineNo() const { return FAddReference; }
+    void SetAddReferenceLineNo(bool value) { FAddReference = value; }
+    bool CheckFieldValue() const { return FCheckFieldValue; }
+    void SetCheckFieldValue(bool value) { FCheckFieldValue = value; }
+    int Count() const { return FCount; }
+    bool FetchUniqueError() const { return FFetchUniqueError; }
+    void SetFetchUniqueError(bool value) { FFetchUniqueError = value; }
+    int FieldCount() const { return int(FFields.size()); }
+    const QStringList &FieldDefineText() const { return FFieldDefText; }
+    void SetFieldDefineText(const QStringList &lines);
+    // Kept as a name only: a definition is always built from FieldDefineText.
+    const QString &FieldFileName() const { return FFileName; }
+    void SetFieldFileName(const QString &name) { FFileName = name; }
+    bool LoadDataFromDFS() const { return FLoadDataFromDFS; }
+    void SetLoadDataFromDFS(bool value);
+    bool MaintainData() const { return FMaintainData; }
+    void SetMaintainData(bool value);
+    const QStringList &MatchField() const { return FMatchFields; }
+    void SetMatchField(const QStringList &value) { FMatchFields = value; }
+    int MinLength() const { return FMinLength; }
+    void SetMinLength(int value) { FMinLength = value; }
+    int RecordLength() const { return FRecordLength; }
+    const QString &RecordName() const { return FFieldId; }
+    void SetRecordName(const QString &name) { FFieldId = name; }
+    TStructFile *StructFile() const { return FStructFile; }
+    void SetStructFile(TStructFile *file);
+    const QString &Unique() const { return FUniqueFields; }
+    void SetUnique(const QString &fields);
+
+    TRecordRequestNotifyEvent OnDataRequest;
+    TRecordChangeNotifyEvent OnRecordFetch;
+    TRecordChangeBytesNotifyEvent OnRecordFetchBytes;
+    TRecordScrollNotifyEvent OnRecordScroll; // declared; never fired
+    TRecordScrollBytesNotifyEvent OnRecordScrollBytes;
+    TRecordBeforeAddRecordNotifyEvent OnRecordBeforeAddRecord;
+
+    // Public read-only properties.
+    bool ActiveRecord() const { return FActiveRecord; }
+    bool Bof() const { return FBof; }
+    bool Eof() const { return FEof; }
+    int RecNo() const { return FCursor; }
+    TAnsiText CurrentRecord() const;
+    QByteArray CurrentRecordBytes() const;
+    const QStringList &DuplicateLines() const { return FDuplicateLines; }
+    const std::vector<TRecordDef> &FieldDefine() const { return FFieldDefine; }
+    const std::vector<std::unique_ptr<TXField>> &Fields() const { return FFields; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+
+    TXField *FieldByName(const QString &name) const;
+    TXField *FieldByIndex(int index) const;
+    TRecordDef GetFieldDefine(int index) const;
+    QString GetFieldNameByIndex(int index) const;
+    QString ListAllField() const;
+    QString FieldNameAndData() const;
+
+    void Clear();
+    void ClearFieldList();
+
+    // Offers a record: OnRecordFetchBytes decides; a claimed record is stored and clears
+    // LeakedData.
+    void FetchData(int LineNo, const QByteArray &record, bool &LeakedData);
+    void FetchData(int LineNo, const TAnsiText &record, bool &LeakedData);
+    // Stores a record unconditionally.
+    void AddGarbageData(int LineNo, const QByteArray &record);
+    void AddGarbageData(int LineNo, const TAnsiText &record);
+
+    // Lists in DuplicateLines every record whose key was seen earlier; false when any was.
+    bool CheckUnique();
+    // Tests the current record's key against currentIds (adding it when new); a repeated
+    // key adds its FromLineNo text to duplicatedIds. True when the key is new.
+    bool CheckAllRecordUnique(QSet<QString> &currentIds, QStringList &duplicatedIds);
+    bool ExistErrorDataType();
+    const QStringList &GetErrorDataList() const { return FMisMatchList; }
+    bool MismatchValueExists() const { return !FMisMatchList.isEmpty(); }
+    void RequestData(TComponent *Sender);
+    // Writes the field texts back into the current text record, up to RecordLength.
+    void Update();
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent *component, TOperation operation) override;
+    virtual void DoDataRequest(TComponent *Receiver);
+    virtual void DoRecordScrollBytes();
+
+private:
+    void BuildDefinition();
+    void AddFieldDefinition(const QString &line);
+    void AppendField(const TRecordDef &definition);
+    void ParseUnique();
+    void StoreRecord(int LineNo, QByteArray record);
+    void StoreSeparated(int LineNo, const QByteArray &record);
+    void StoreFixedWidth(int LineNo, const QByteArray &record);
+    void StoreAnsi(int LineNo, const QByteArray &record);
+    void StoreTextRecord(int LineNo, const TAnsiText &record);
+    qsizetype PutRecord(QByteArray bytes);
+    void TestStoredFields();
+    void LoadFieldsFromText(QString text, const std::vector<int> *widths);
+    void LoadFieldsFromBytes(const QByteArray &bytes);
+    void LoadFieldsFromAnsi(const QByteArray &bytes);
+    void LoadCurrentRecord();
+    bool HasLineNoField() const;
+    bool KeyIsTested() const;
+    QString CurrentKey() const;
+    QString CurrentLineText() const;
+    void AddTypeFindings();
+
+    friend class TStructFile;
+
+    bool FActiveRecord = false;
+    bool FAddReference = true;
+    bool FBof = true;
+    bool FCheckFieldValue = false;
+    int FCount = 0;
+    int FCursor = 0;
+    QStringList FDuplicateLines;
+    bool FEof = true;
+    bool FFetchUniqueError = false;
+    std::vector<TRecordDef> FFieldDefine;
+    QStringList FFieldDefText;
+    QString FFieldId;
+    std::vector<std::unique_ptr<TXField>> FFields;
+    QString FFileName;
+    bool FLoadDataFromDFS = true;
+    bool FMaintainData = true;
+    QStringList FMatchFields;
+    int FMinLength = 0;
+    QStringList FMisMatchList;
+    std::vector<int> FOrgPosList;
+    std::vector<QString> FPrimary;
+    QString FPrimayFields;
+    int FRecordLength = 0;
+    std::vector<TAnsiText> FRecordList;
+    std::vector<QByteArray> FRecordBytesList;
+    // Records of which a value is longer than its field: the width of every field in
+    // characters, so that a re-cut gives back exactly the values stored.
+    std::unordered_map<qsizetype, std::vector<int>> FFieldWidths;
+    TStructFile *FStructFile = nullptr;
+    bool FLineNoField = false; // the line-number field closes the field list
+    QString FCurrentText;      // the record text the fields are cut from
+    QString FUniqueFields;
+    QSet<QString> FUniqueList;
+};
+
+enum TFileMode
+{
+    fmReadLine,
+    fmFixedLength
+};
+enum TOpMode
+{
+    opInsertData,
+    opAppendData,
+    opDeleteData,
+    opUpdateData,
+    opNone
+};
+
+// One undo item of the both-direction mode.
+class TCacheByteRecord
+{
+public:
+    TCacheByteRecord() = default;
+    TCacheByteRecord(int position, TOpMode operation, const QByteArray &data)
+        : Position(position), Operation(operation), Data(data)
+    {}
+    int Position = 0;
+    TOpMode Operation = opNone;
+    QByteArray Data;
+};
+
+using TLoadingRecordWithBytesEvent =
+    std::function<void(TStructFile *Sender, int LineNo, const QByteArray &CurrentRecord, bool &AcceptRecord,
+                       bool &ForceTerminate)>;
+using TLoadingRecordEvent =
+    std::function<void(TStructFile *Sender, int LineNo, const TAnsiText &CurrentRecord, bool &AcceptRecord,
+                       bool &ForceTerminate)>;
+using TFileScrollBytesNotifyEvent =
+    std::function<void(TStructFile *Sender, int LineNo, const QByteArray &CurrentRecord)>;
+using TFileScrollNotifyEvent =
+    std::function<void(TStructFile *Sender, int LineNo, const TAnsiText &CurrentRecord)>;
+
+class TRecordFileReader;
+
+// A record file: reads DataFileName record by record (lines ended by CR LF, or records of
+// FileRecordLength bytes), lets OnLoadingRecordWithBytes accept, reject or stop, and offers
+// each accepted record to the linked record types; unclaimed records go to LeakedRecord,
+// rejected ones to LoadingErrorRecord. In both-direction mode the records are held in
+// memory and can be edited and rolled back.
+class TStructFile : public TComponent
+{
+public:
+    explicit TStructFile(TComponent *owner = nullptr);
+    ~TStructFile() override;
+
+    // Published properties.
+    bool BiDirection() const { return FBiDirection; }
+    void SetBiDirection(bool value);
+    bool CacheUpdate() const { return FCacheUpdate; }
+    void SetCacheUpdate(bool value) { FCacheUpdate = value; }
+    int Count() const { return FCount; }
+    int Cursor() const { return FCursor; }
+    const QString &DataFileName() const { return FFileName; }
+    void SetDataFileName(const QString &name);
+    TFileMode FileReadMode() const { return FFileMode; }
+    void SetFileReadMode(TFileMode mode) { FFileMode = mode; }
+    int FileRecordLength() const { return FRecordLength; }
+    void SetFileRecordLength(int length) { FRecordLength = length; }
+    TStructRecord *LeakedRecord() const { return FLeakedData; }
+    void SetLeakedRecord(TStructRecord *record);
+    TStructRecord *LoadingErrorRecord() const { return FLoadingErrorData; }
+    void SetLoadingErrorRecord(TStructRecord *record);
+    int MinRecordLength() const { return FMinLength; }
+    void SetMinRecordLength(int length) { FMinLength = length; }
+
+    TFileScrollNotifyEvent OnDataScroll; // declared; never fired
+    TFileScrollBytesNotifyEvent OnDataBytesScroll;
+    TLoadingRecordEvent OnLoadingRecord; // declared; never fired
+    TLoadingRecordWithBytesEvent OnLoadingRecordWithBytes;
+
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+    TAnsiText CurrentRecord() const;
+    const QByteArray &CurrentRecordBytes() const { return FCurrentRecordBytes; }
+    void SetCurrentRecordBytes(const QByteArray &bytes) { FCurrentRecordBytes = bytes; }
+    const std::vector<TStructRecord *> &LinkRecord() const { return FFeedBack; }
+
+    // Reads the whole file from its start; a failure is raised with the file name added.
+    bool Execute();
+    // The same, stepping progress once per record and letting the user interface breathe.
+    bool Execute(plat::ProgressSink *progress, int recordCount);
+    void Open();
+    void Close();
+    bool Eof() const;
+    bool Bof() const;
+    void Next();
+    void First();
+    void Last();
+    void Prior();
+
+    void AddFeedBack(TStructRecord *record);
+    void DelFeedBack(TStructRecord *record);
+
+    // Both-direction mode: editing at the cursor, undo and the records as 8-bit text.
+    void Append(const QByteArray &record);
+    void Insert(const QByteArray &record);
+    void Update(const QByteArray &record);
+    void Delete();
+    void RollBack();
+    void Commit();
+    int DirtyCount() const { return int(FDirtyRecList.size()); }
+    TAnsiText Items(int index) const;
+    void SetItems(int index, const TAnsiText &record);
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent *component, TOperation operation) override;
+    virtual void DoDataScroll();
+
+private:
+    void OpenStream();
+    void CloseStream();
+    void ReadAllRecords();
+    void ReadRecord();
+    bool CanEdit() const;
+    void Remember(int position, TOpMode operation, const QByteArray &data);
+    void ScrollToCursor();
+    bool ExecuteLoop(plat::ProgressSink *progress, int recordCount, bool pump);
+
+    bool FActive = false;
+    bool FActivateOnLoaded = false;
+    bool FBiDirection = false;
+    bool FCacheUpdate = true;
+    bool FCanUpdate = false;
+    int FCount = 0;
+    int FCursor = 0;
+    std::vector<TStructRecord *> FFeedBack;
+    std::vector<TCacheByteRecord> FDirtyRecList;
+    std::unique_ptr<TRecordFileReader> FFileStream;
+    TFileMode FFileMode = fmReadLine;
+    QString FFileName;
+    TStructRecord *FLeakedData = nullptr;
+    TStructRecord *FLoadingErrorData = nullptr;
+    int FMinLength = 0;
+    bool FProcessCache = false;
+    std::vector<QByteArray> FRecordBytes;
+    int FRecordLength = 0;
+    int FSkipCount = 0;
+    bool FStopLoadingRecord = false;
+    bool FValidRecord = false;
+    QByteArray FCurrentRecordBytes;
+};

@@ -1,0 +1,1 @@
+k01_add_fuzzer(textcodec LIBS k01platform)
