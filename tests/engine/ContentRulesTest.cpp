@@ -31,12 +31,13 @@ QString CatalogueText(const QString &code)
     return texts.value(code);
 }
 
-// One entry of ComposeErrorStr: the 900-character message is stored in two pieces.
+// One entry of ComposeErrorStr: the 900-character message is stored in two pieces, each
+// ended by CR, and the entry adds its own CR after it.
 QString Entry(const QString &code, const QString &detail, bool first = false)
 {
     const QString message = CatalogueText(code).leftJustified(900);
     return (first ? QStringLiteral(" ") : QString()) + QStringLiteral(" 《") + code + QStringLiteral("》   ")
-        + message.left(500) + CR + Sp(13) + message.mid(500) + CR + detail + CR;
+        + message.left(500) + CR + Sp(13) + message.mid(500) + CR + CR + detail + CR;
 }
 
 // A value of a 14-character amount field right-aligned in w characters.
@@ -160,7 +161,7 @@ TEST_F(ContentRulesTest, Rule1309Card03)
         + line + QStringLiteral("〔股票股利非緩課(6)") + Sp(11) + QStringLiteral("〕【") + Amt(QStringLiteral("-5"), 22)
         + QStringLiteral("】 金額欄不得為負值\r\n")
         + line + QStringLiteral("〔資本公積發給現金--具出資額性資(18) 〕【") + Sp(22) + QStringLiteral("】 金額欄不得為空白\r\n")
-        + B13 + QStringLiteral(" 第4      行 ,４卡 統一編號(2)：【") + Sp(12) + QStringLiteral("Ａ12345678】 格式錯誤(不可有全型或中文字)\r\n")
+        + B13 + QStringLiteral(" 第4      行 ,４卡 統一編號(2)：【") + Sp(12) + QStringLiteral("Ａ12345678 】 格式錯誤(不可有全型或中文字)\r\n")
         + line + QStringLiteral(" 居住地國或地區代碼(19)：【 台】 格式錯誤(不可有全型或中文字)\r\n")
         + line + QStringLiteral(" 稅務識別碼(TIN)(20)：【") + Sp(26) + QStringLiteral("ＴＩＮ１】 格式錯誤(不可有全型或中文字)\r\n");
     EXPECT_EQ(Verify({Card00(), Card01(), Card02(), Card03(v)}), Entry(QStringLiteral("1309"), Lines(expected), true));

@@ -3,6 +3,7 @@
 #include "K01Fixture.h"
 
 #include "BaseLib.h"
+#include "Exceptions.h"
 #include "TempTree.h"
 #include "TextCompat.h"
 

@@ -137,7 +137,7 @@ TEST_F(ErrorListTest, ImportWrapsAgainAndCollectsCodes)
     rules.Add(QStringLiteral(" 《1304》 "), x900, QStringLiteral("\r\n\r\n"));
     rules.Add(QStringLiteral(" 《1305》 "), x500, QStringLiteral("d"));
     rules.Add(QStringLiteral(" 《0103》 "), QStringLiteral("n"), QStringLiteral("d"));
-    EXPECT_EQ(rules.ComposeErrorStr().left(1 + 9 + 2 + 500 + 1 + 13 + 400 + 1),
+    EXPECT_EQ(rules.ComposeErrorStr().left(1 + 8 + 2 + 500 + 1 + 13 + 400 + 1),
               QStringLiteral("  《1304》   ") + x500 + CR + Sp(13) + x400 + CR);
 
     TError errors;
