@@ -55,7 +55,7 @@ QString FormatAmount2n(Int128 value)
     return (value < 0 ? QStringLiteral("-") : QString()) + grouped + QStringLiteral(".00");
 }
 
-bool HasNonDigit(const QString &text)
+bool HasNonDigit(QStringView text)
 {
     for (const QChar c : text)
         if (c.unicode() < '0' || c.unicode() > '9')
@@ -131,20 +131,71 @@ const std::array<AmountField, 14> Card03AmountsOlder = {{
     {u"A_19", u"資本公積發給現金--具出資額性資(18)", false},
 }};
 
-// The amount tests of rule 1309 for one field; card 01 shows a letter, card 03 a label.
-void CheckAmount(QString &acc, const QString &line, TXField *field, const QString &label, bool card01,
+// The trimmed part of a text, without a copy.
+QStringView TrimmedView(QStringView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool IsEmptyTrimmed(const QString &text) { return TrimmedView(text).isEmpty(); }
+
+// The detail text of a rule, built in place: its opening, then one line per offending record.
+class TDetail
+{
+public:
+    explicit TDetail(const QString &opening) : FText(opening), FOpening(opening.size()) {}
+    TDetail &operator+=(const QString &line)
+    {
+        FText += line;
+        return *this;
+    }
+    bool isEmpty() const { return FText.size() == FOpening; }
+    QString Take(const QString &closing)
+    {
+        FText += closing;
+        return std::move(FText);
+    }
+
+private:
+    QString FText;
+    qsizetype FOpening;
+};
+
+// The amount tests of rule 1309 for one field; card 01 shows a letter, card 03 a label. The
+// line's head is formatted only for a field that fails a test.
+void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QString &label, bool card01,
                  bool mayBeNegative)
 {
     const QString s = field->AsString();
+    // Most amounts are plain whole numbers, which pass every test but the sign.
+    const QStringView t = TrimmedView(s);
+    qsizetype digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    bool plain = t.size() > digitsFrom;
+    for (qsizetype i = digitsFrom; plain && i < t.size(); ++i)
+        plain = t.at(i).unicode() >= '0' && t.at(i).unicode() <= '9';
+    if (plain && (mayBeNegative || digitsFrom == 0 || field->AsNumber() >= 0))
+        return;
+    const bool bad = IsBadAmountText(s);
+    const bool overpunch = HasOverpunchSign(s);
+    // AsNumber reads the trimmed text, so only a text that starts with "-" can be negative.
+    const bool negative = !mayBeNegative && TrimmedView(s).startsWith(QLatin1Char('-')) && field->AsNumber() < 0;
+    const bool blank = IsBlankField(s);
+    if (!bad && !overpunch && !negative && !blank)
+        return;
     const QString head = card01 ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line, label})
                                 : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line, label});
-    if (IsBadAmountText(s))
+    if (bad)
         acc += head + Fmt(QStringLiteral("【%13s】 金額欄位格式錯誤\r\n"), {s});
-    if (HasOverpunchSign(s))
+    if (overpunch)
         acc += head + Fmt(QStringLiteral("【%13s】 負數形態表示錯誤\r\n"), {s});
-    if (!mayBeNegative && field->AsNumber() < 0)
+    if (negative)
         acc += head + Fmt(QStringLiteral("【%22s】 金額欄不得為負值\r\n"), {field->Text()});
-    if (IsBlankField(s))
+    if (blank)
         acc += head + Fmt(QStringLiteral("【%22s】 金額欄不得為空白\r\n"), {field->Text()});
 }
 
@@ -153,7 +204,9 @@ void CheckAmount(QString &acc, const QString &line, TXField *field, const QStrin
 // The accumulators of one verification, one per rule, filled in record order.
 struct TZEL_Page130::RuleTexts
 {
-    QString r1309, r1307, r1301, r1302, r1303, r1305, r1308, r1310, r1311, r1331, r1332;
+    TDetail r1309{Blank + CRLF}, r1307{Blank + CRLF}, r1302{Blank}, r1305{Blank + CRLF}, r1308{Blank + CRLF},
+        r1310{Blank + CRLF}, r1311{Blank + CRLF};
+    QString r1301, r1303, r1332;
     bool card03Missing = false;
     bool card01Present = false;
     bool card03HadRecords = false;
@@ -291,10 +344,10 @@ void TZEL_Page130::VerifyCard02(RuleTexts &r)
     TXField *a04 = F(c2, u"A_04");
     for (c2->First(); !c2->Eof(); c2->Next()) {
         const QString line = fromLine->Text();
-        if (!plat::trim(a02->AsString()).isEmpty() && !IsRocDateValid(a02->AsString()))
+        if (!IsEmptyTrimmed(a02->AsString()) && !IsRocDateValid(a02->AsString()))
             r.r1309 += Fmt(QStringLiteral("%13s 第%4s行 ,２卡 核准日期  ：【%7s】 資料不正確\r\n"),
                            {Blank, line, a02->AsString()});
-        if (!plat::trim(a04->AsString()).isEmpty() && !IsRocDateValid(a04->AsString()))
+        if (!IsEmptyTrimmed(a04->AsString()) && !IsRocDateValid(a04->AsString()))
             r.r1309 += Fmt(QStringLiteral("%13s 第%4s行 ,２卡 預計完工日：【%7s】 資料不正確\r\n"),
                            {Blank, line, a04->AsString()});
     }
@@ -340,6 +393,9 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
     const bool sumInvestments = r.card01Present && !IsBadAmountText(r.c1A01);
     Int128 investments = 0;
     const int taxYear = plat::strToIntDef(TaxYear, 0);
+    const QString w = older ? QStringLiteral("%22s") : QStringLiteral("%23s");
+    const QString format1310 = QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w
+        + QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
 
     for (c3->First(); !c3->Eof(); c3->Next()) {
         const QString line = fromLine->Text();
@@ -356,23 +412,24 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
                            {Blank, line, a02->Text()});
         }
         const QString birth = a04->Text();
-        const QString birthTrimmed = plat::trim(birth);
+        const QStringView birthTrimmed = TrimmedView(birth);
         if (!IsBlankText(birth) && (HasNonDigit(birthTrimmed) || birthTrimmed.size() != 3))
             r.r1307 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年度：【%3s】 資料不正確（年度3位）\r\n"),
                            {Blank, line, birth});
         if (!older) {
-            if (HasNonAsciiChar(plat::trim(a20->AsString())))
+            // Trimming removes only ASCII, so the untrimmed text is tested.
+            if (HasNonAsciiChar(a20->AsString()))
                 r.r1309 += Fmt(
                     QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 格式錯誤(不可有全型或中文字)\r\n"),
                     {Blank, line, plat::trim(a20->Text())});
-            if (HasNonAsciiChar(plat::trim(a21->AsString())))
+            if (HasNonAsciiChar(a21->AsString()))
                 r.r1309 += Fmt(
                     QStringLiteral("%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"),
                     {Blank, line, plat::trim(a21->Text())});
         }
 
         // Rule 1302: check digits of the investor's number by its note.
-        if (!plat::trim(a03->AsString()).isEmpty()) {
+        if (!IsEmptyTrimmed(a03->AsString())) {
             const qint64 note = a03->AsNumber();
             const QString id = plat::trim(a02->AsString());
             const bool fires = (note == 0 && !IsPersonalIdValid(id)) || (note == 4 && !IsBusinessNoValid(id));
@@ -402,17 +459,12 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
 
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
-        if (!WithinTolerance(parts, a07->AsNumber())) {
-            const QString w = older ? QStringLiteral("%22s") : QStringLiteral("%23s");
-            r.r1310 += Fmt(QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w
-                               + QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w
-                               + CRLF,
-                           {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank, a16->AsString(), Blank,
-                            a06->AsString()});
-        }
+        if (!WithinTolerance(parts, a07->AsNumber()))
+            r.r1310 += Fmt(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank, a16->AsString(),
+                                        Blank, a06->AsString()});
 
         // Rule 1311: the birth year after the data year.
-        if (!plat::trim(a04->AsString()).isEmpty() && plat::strToIntDef(a04->AsString(), 0) > taxYear)
+        if (!IsEmptyTrimmed(a04->AsString()) && plat::strToIntDef(a04->AsString(), 0) > taxYear)
             r.r1311 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年  ：【%3s】 不得大於申報資料年度\r\n"),
                            {Blank, line, a04->AsString()});
     }
@@ -424,29 +476,28 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
             + CRLF;
 }
 
-void TZEL_Page130::AddEntries(const RuleTexts &r, bool older)
+void TZEL_Page130::AddEntries(RuleTexts &r, bool older)
 {
-    auto lines = [](const QString &acc) { return Blank + CRLF + acc + CRLF; };
     if (!r.r1309.isEmpty())
-        AddEntry(QStringLiteral("1309"), lines(r.r1309));
+        AddEntry(QStringLiteral("1309"), r.r1309.Take(CRLF));
     if (!r.r1307.isEmpty())
-        AddEntry(QStringLiteral("1307"), lines(r.r1307));
+        AddEntry(QStringLiteral("1307"), r.r1307.Take(CRLF));
     if (!r.r1301.isEmpty())
         AddEntry(QStringLiteral("1301"), r.r1301);
     if (!r.r1302.isEmpty())
-        AddEntry(QStringLiteral("1302"), Blank + r.r1302 + CRLF + CRLF);
+        AddEntry(QStringLiteral("1302"), r.r1302.Take(CRLF + CRLF));
     if (!r.r1303.isEmpty())
         AddEntry(QStringLiteral("1303"), r.r1303);
     if (r.card03Missing)
         AddEntry(QStringLiteral("1304"), CRLF + CRLF);
     if (!r.r1305.isEmpty())
-        AddEntry(QStringLiteral("1305"), lines(r.r1305));
+        AddEntry(QStringLiteral("1305"), r.r1305.Take(CRLF));
     if (!r.r1308.isEmpty())
-        AddEntry(QStringLiteral("1308"), lines(r.r1308));
+        AddEntry(QStringLiteral("1308"), r.r1308.Take(CRLF));
     if (!r.r1310.isEmpty())
-        AddEntry(QStringLiteral("1310"), lines(r.r1310));
+        AddEntry(QStringLiteral("1310"), r.r1310.Take(CRLF));
     if (!r.r1311.isEmpty())
-        AddEntry(QStringLiteral("1311"), lines(r.r1311));
+        AddEntry(QStringLiteral("1311"), r.r1311.Take(CRLF));
     if (!older)
         return;
 

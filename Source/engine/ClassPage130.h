@@ -47,7 +47,7 @@ private:
     void VerifyCard01(RuleTexts &r, bool older);
     void VerifyCard02(RuleTexts &r);
     void VerifyCard03(RuleTexts &r, bool older);
-    void AddEntries(const RuleTexts &r, bool older);
+    void AddEntries(RuleTexts &r, bool older);
     void AddEntry(const QString &code, const QString &detail);
 
     int FDetailCount = 0;

@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "StructFile.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 #include "Utilities.h"
 #include "VerCtrls.h"
 #include "WaitIndicator.h"
@@ -194,11 +195,13 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo, c
 {
     Q_UNUSED(Sender);
     Q_UNUSED(AcceptRecord); // every line is accepted and offered to the cards
-    // Raises on a line that is not UTF-8; the record file adds the file name.
-    const QString record = plat::decodeUtf8Strict(CurrentRecord);
-    const qsizetype bar = record.indexOf(QLatin1Char('|'));
-    const bool separated = bar >= 0 && record.indexOf(QLatin1Char('|'), bar + 1) >= 0;
-    const QStringView ban = separated ? QStringView(record).left(bar) : QStringView(record).left(8);
+    // A line that is not UTF-8 raises; the record file adds the file name.
+    if (!IsWellFormedUtf8(CurrentRecord))
+        plat::decodeUtf8Strict(CurrentRecord);
+    const qsizetype bar = CurrentRecord.indexOf('|');
+    const bool separated = bar >= 0 && CurrentRecord.indexOf('|', bar + 1) >= 0;
+    const QString ban = separated ? QString::fromUtf8(CurrentRecord.constData(), bar)
+                                  : QString::fromUtf8(CurrentRecord).left(8);
 
     SetWaitLineNo(LineNo);
     plat::pumpEvents();

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,7 @@ private:
 
 void WriteLine(OutputFile &out, QByteArrayView line)
 {
-    if (!plat::isValidUtf8(QByteArray::fromRawData(line.data(), line.size())))
+    if (!IsWellFormedUtf8(line))
         plat::decodeUtf8Strict(line.toByteArray()); // raises with the decoder's text
     const qsizetype cut = OffsetAfterUnits(line, KeyPosition);
     out.append(line.first(cut));
