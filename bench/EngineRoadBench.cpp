@@ -96,8 +96,8 @@ template <typename F> Stage Run(const char *name, F &&work)
     return s;
 }
 
-void Road(const QString &source, const QString &workDir, const QString &label, const nlohmann::ordered_json &defs,
-          const QString &ban)
+void Road(const QString &source, const QString &workDir, const QString &label,
+          const nlohmann::ordered_json &defs, const QString &ban)
 {
     const QString work = workDir + QStringLiteral("/ZELK1");
     QFile::remove(work);
@@ -154,10 +154,11 @@ void Road(const QString &source, const QString &workDir, const QString &label, c
     std::printf("%s: %.1f MB, %d investor lines, %d entries, error list %.1f M characters\n",
                 label.toLocal8Bit().constData(), mb, dm.srPage13C3->Count(), entries, composed.size() / 1e6);
     for (const Stage &s : stages)
-        std::printf("  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB (%.2f x file above the start)\n", s.name, s.seconds,
-                    mb / s.seconds, s.peakMiB, (s.peakMiB - base) / fileMiB);
-    std::printf("  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB = %.2f x file (%.2f x above the start of %.1f MiB)\n",
-                "whole road", total, mb / total, roadPeak, roadPeak / fileMiB, (roadPeak - base) / fileMiB, base);
+        std::printf("  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB (%.2f x file above the start)\n", s.name,
+                    s.seconds, mb / s.seconds, s.peakMiB, (s.peakMiB - base) / fileMiB);
+    std::printf(
+        "  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB = %.2f x file (%.2f x above the start of %.1f MiB)\n",
+        "whole road", total, mb / total, roadPeak, roadPeak / fileMiB, (roadPeak - base) / fileMiB, base);
     std::fflush(stdout);
 
     dm.Clear();
@@ -195,8 +196,8 @@ int main(int argc, char **argv)
             QFile::copy(clean, broken);
             QFile::remove(clean);
             BreakEveryInvestor(broken);
-            Road(broken, dir.path(), QStringLiteral("%1 lines, every investor breaks rule 1310").arg(lines), defs,
-                 ban);
+            Road(broken, dir.path(), QStringLiteral("%1 lines, every investor breaks rule 1310").arg(lines),
+                 defs, ban);
             QFile::remove(broken);
         }
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TAXVar.h" // MakeTempFileName: one routine under both names, with NewTempFileName
+
 #include <QList>
 #include <QObject>
 #include <QSet>

@@ -4,8 +4,8 @@
 #include "IdCheck.h"
 #include "Int128.h"
 #include "StructFile.h"
+#include "TAXVar.h"
 #include "TextCompat.h"
-#include "Utilities.h"
 
 #include <array>
 #include <vector>
@@ -142,7 +142,10 @@ QStringView TrimmedView(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-bool IsEmptyTrimmed(const QString &text) { return TrimmedView(text).isEmpty(); }
+bool IsEmptyTrimmed(const QString &text)
+{
+    return TrimmedView(text).isEmpty();
+}
 
 // The detail text of a rule, built in place: its opening, then one line per offending record.
 class TDetail
@@ -174,7 +177,7 @@ void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QStrin
     const QString s = field->AsString();
     // Most amounts are plain whole numbers, which pass every test but the sign.
     const QStringView t = TrimmedView(s);
-    qsizetype digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
     bool plain = t.size() > digitsFrom;
     for (qsizetype i = digitsFrom; plain && i < t.size(); ++i)
         plain = t.at(i).unicode() >= '0' && t.at(i).unicode() <= '9';
@@ -183,12 +186,13 @@ void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QStrin
     const bool bad = IsBadAmountText(s);
     const bool overpunch = HasOverpunchSign(s);
     // AsNumber reads the trimmed text, so only a text that starts with "-" can be negative.
-    const bool negative = !mayBeNegative && TrimmedView(s).startsWith(QLatin1Char('-')) && field->AsNumber() < 0;
+    const bool negative = !mayBeNegative && digitsFrom == 1 && field->AsNumber() < 0;
     const bool blank = IsBlankField(s);
     if (!bad && !overpunch && !negative && !blank)
         return;
-    const QString head = card01 ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line, label})
-                                : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line, label});
+    const QString head = card01
+                             ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line, label})
+                             : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line, label});
     if (bad)
         acc += head + Fmt(QStringLiteral("【%13s】 金額欄位格式錯誤\r\n"), {s});
     if (overpunch)
@@ -210,15 +214,12 @@ struct TZEL_Page130::RuleTexts
     bool card03Missing = false;
     bool card01Present = false;
     bool card03HadRecords = false;
-    QString c1A01;     // AsString of card 01's A_01 (first record)
+    QString c1A01; // AsString of card 01's A_01 (first record)
     qint64 c1A01Number = 0;
-    QString c1R03;     // AsString of card 01's R_03 (first record)
+    QString c1R03; // AsString of card 01's R_03 (first record)
 };
 
-TZEL_Page130::TZEL_Page130()
-    : FError(std::make_unique<TError>())
-{
-}
+TZEL_Page130::TZEL_Page130() : FError(std::make_unique<TError>()) {}
 
 TZEL_Page130::~TZEL_Page130() = default;
 
@@ -291,25 +292,26 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
     sum -= amounts[11]->AsNumber();
     if (!WithinTolerance(sum, r.c1A01Number) || r.c1A01Number <= 0) {
         const QString w = older ? QStringLiteral("%22s") : QStringLiteral("%23s");
-        const QString table = QStringLiteral("\r\n%13s 欄位代號〔Ａ〕") + w + QStringLiteral(" %3s欄位代號〔Ｂ〕") + w
-            + QStringLiteral(" %3s欄位代號〔Ｃ〕  ") + w + QStringLiteral("\r\n%13s 欄位代號〔Ｄ〕") + w
-            + QStringLiteral(" %3s欄位代號〔Ｍ〕") + w + QStringLiteral(" %3s欄位代號〔Ｆ２〕") + w
-            + QStringLiteral("\r\n%13s 欄位代號〔Ｇ〕") + w + QStringLiteral(" %3s欄位代號〔Ｉ〕") + w
-            + QStringLiteral(" %3s欄位代號〔Ｋ〕  ") + w + QStringLiteral("\r\n%13s 欄位代號〔Ｌ〕") + w
-            + QStringLiteral(" %3s欄位代號〔Ｊ〕") + w + QStringLiteral(" %3s欄位代號〔Ｈ〕  ") + w + CRLF;
+        const QString table =
+            QStringLiteral("\r\n%13s 欄位代號〔Ａ〕") + w + QStringLiteral(" %3s欄位代號〔Ｂ〕") + w +
+            QStringLiteral(" %3s欄位代號〔Ｃ〕  ") + w + QStringLiteral("\r\n%13s 欄位代號〔Ｄ〕") + w +
+            QStringLiteral(" %3s欄位代號〔Ｍ〕") + w + QStringLiteral(" %3s欄位代號〔Ｆ２〕") + w +
+            QStringLiteral("\r\n%13s 欄位代號〔Ｇ〕") + w + QStringLiteral(" %3s欄位代號〔Ｉ〕") + w +
+            QStringLiteral(" %3s欄位代號〔Ｋ〕  ") + w + QStringLiteral("\r\n%13s 欄位代號〔Ｌ〕") + w +
+            QStringLiteral(" %3s欄位代號〔Ｊ〕") + w + QStringLiteral(" %3s欄位代號〔Ｈ〕  ") + w + CRLF;
         QString v[12];
         for (size_t i = 0; i < 12; ++i)
             v[i] = amounts[i]->AsString();
-        r.r1301 = Blank
-            + Fmt(table, {Blank, v[0], Blank, v[1], Blank, v[2], Blank, v[3], Blank, v[4], Blank, v[5], Blank, v[6],
-                          Blank, v[7], Blank, v[8], Blank, v[9], Blank, v[10], Blank, v[11]})
-            + CRLF;
+        r.r1301 = Blank + Fmt(table, {Blank, v[0], Blank, v[1], Blank, v[2],  Blank, v[3],
+                                      Blank, v[4], Blank, v[5], Blank, v[6],  Blank, v[7],
+                                      Blank, v[8], Blank, v[9], Blank, v[10], Blank, v[11]}) +
+                  CRLF;
     }
 
     // Rule 1308, first part: the first record's business number.
     if (!IsBusinessNoValid(r01->Text()))
-        r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, firstLine}) + r01->Text()
-            + QStringLiteral("      邏輯檢查不正確") + CRLF;
+        r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, firstLine}) + r01->Text() +
+                   QStringLiteral("      邏輯檢查不正確") + CRLF;
 
     // Rule 1309 over every record (and 1332 of the older set).
     for (c1->First(); !c1->Eof(); c1->Next()) {
@@ -322,14 +324,15 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
             continue;
         }
         const QString c4 = a15->AsString();
-        if (!c4.isEmpty() && c4.at(0) != QLatin1Char(' ') && c4.at(0) != QLatin1Char('N')
-            && c4.at(0) != QLatin1Char('Y'))
-            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line
-                + QStringLiteral(" 行 是否需填C4註記需為Y,N或空白︰【") + c4 + QStringLiteral("】") + CRLF;
+        if (!c4.isEmpty() && c4.at(0) != QLatin1Char(' ') && c4.at(0) != QLatin1Char('N') &&
+            c4.at(0) != QLatin1Char('Y'))
+            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line +
+                       QStringLiteral(" 行 是否需填C4註記需為Y,N或空白︰【") + c4 + QStringLiteral("】") +
+                       CRLF;
         const QString year = a18->AsString();
         if (!IsDigitsOrDots(year))
-            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line
-                + QStringLiteral(" 行  營所稅申報書表年度︰【") + year + QStringLiteral("】") + CRLF;
+            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line +
+                       QStringLiteral(" 行  營所稅申報書表年度︰【") + year + QStringLiteral("】") + CRLF;
     }
 }
 
@@ -394,8 +397,9 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
     Int128 investments = 0;
     const int taxYear = plat::strToIntDef(TaxYear, 0);
     const QString w = older ? QStringLiteral("%22s") : QStringLiteral("%23s");
-    const QString format1310 = QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w
-        + QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
+    const QString format1310 =
+        QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w +
+        QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
 
     for (c3->First(); !c3->Eof(); c3->Next()) {
         const QString line = fromLine->Text();
@@ -408,8 +412,9 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
                 r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 統一編號(2)：【%22s】 欄位空白\r\n"),
                                {Blank, line, a02->Text()});
         } else if (HasNonAsciiChar(a02->AsString())) {
-            r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,４卡 統一編號(2)：【%22s】 格式錯誤(不可有全型或中文字)\r\n"),
-                           {Blank, line, a02->Text()});
+            r.r1309 += Fmt(
+                QStringLiteral("%13s 第%7s行 ,４卡 統一編號(2)：【%22s】 格式錯誤(不可有全型或中文字)\r\n"),
+                {Blank, line, a02->Text()});
         }
         const QString birth = a04->Text();
         const QStringView birthTrimmed = TrimmedView(birth);
@@ -419,12 +424,13 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
         if (!older) {
             // Trimming removes only ASCII, so the untrimmed text is tested.
             if (HasNonAsciiChar(a20->AsString()))
-                r.r1309 += Fmt(
-                    QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 格式錯誤(不可有全型或中文字)\r\n"),
-                    {Blank, line, plat::trim(a20->Text())});
+                r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 "
+                                              "格式錯誤(不可有全型或中文字)\r\n"),
+                               {Blank, line, plat::trim(a20->Text())});
             if (HasNonAsciiChar(a21->AsString()))
                 r.r1309 += Fmt(
-                    QStringLiteral("%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"),
+                    QStringLiteral(
+                        "%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"),
                     {Blank, line, plat::trim(a21->Text())});
         }
 
@@ -434,8 +440,9 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
             const QString id = plat::trim(a02->AsString());
             const bool fires = (note == 0 && !IsPersonalIdValid(id)) || (note == 4 && !IsBusinessNoValid(id));
             if (fires)
-                r.r1302 += Fmt(QStringLiteral("\r\n%13s 證號: %13s 證號註記:%13s"),
-                               {Blank, QStringLiteral("〔") + a02->AsString() + QStringLiteral("〕"), a03->AsString()});
+                r.r1302 += Fmt(
+                    QStringLiteral("\r\n%13s 證號: %13s 證號註記:%13s"),
+                    {Blank, QStringLiteral("〔") + a02->AsString() + QStringLiteral("〕"), a03->AsString()});
         }
 
         // Rule 1303.
@@ -450,18 +457,19 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
                 break;
             }
         if (allZeroAmounts)
-            r.r1305 += Fmt(QStringLiteral("%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"), {Blank, line});
+            r.r1305 += Fmt(QStringLiteral("%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"),
+                           {Blank, line});
 
         // Rule 1308: the record's business number.
         if (!IsBusinessNoValid(r01->Text()))
-            r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, line}) + r01->Text()
-                + QStringLiteral("      邏輯檢查不正確") + CRLF;
+            r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, line}) + r01->Text() +
+                       QStringLiteral("      邏輯檢查不正確") + CRLF;
 
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
         if (!WithinTolerance(parts, a07->AsNumber()))
-            r.r1310 += Fmt(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank, a16->AsString(),
-                                        Blank, a06->AsString()});
+            r.r1310 += Fmt(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank,
+                                        a16->AsString(), Blank, a06->AsString()});
 
         // Rule 1311: the birth year after the data year.
         if (!IsEmptyTrimmed(a04->AsString()) && plat::strToIntDef(a04->AsString(), 0) > taxYear)
@@ -470,10 +478,11 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
     }
 
     if (r.card01Present && !WithinTolerance(investments, r.c1A01Number))
-        r.r1303 = Blank
-            + Fmt(QStringLiteral("\r\n%13s 本年度已收資本總額：%22s %3s 各投資人之投資額(4)加總 :%20s\r\n"),
-                  {Blank, r.c1A01, Blank, FormatAmount2n(investments)})
-            + CRLF;
+        r.r1303 =
+            Blank +
+            Fmt(QStringLiteral("\r\n%13s 本年度已收資本總額：%22s %3s 各投資人之投資額(4)加總 :%20s\r\n"),
+                {Blank, r.c1A01, Blank, FormatAmount2n(investments)}) +
+            CRLF;
 }
 
 void TZEL_Page130::AddEntries(RuleTexts &r, bool older)
@@ -505,11 +514,11 @@ void TZEL_Page130::AddEntries(RuleTexts &r, bool older)
     QString r1331;
     if (r.c1R03 == QStringLiteral("****")) {
         const QString indent = CRLF + QString(14, QLatin1Char(' '));
-        if (r.card01Present && !plat::trim(F(FPage130C1, u"A_01")->AsString()).isEmpty())
+        if (r.card01Present && !IsEmptyTrimmed(r.c1A01))
             r1331 += indent + QStringLiteral("[投資人明細及分配盈餘表01卡]應無資料");
         if (FPage130C2->Count() > 0) {
             FPage130C2->First();
-            if (!plat::trim(F(FPage130C2, u"A_01")->AsString()).isEmpty())
+            if (!IsEmptyTrimmed(F(FPage130C2, u"A_01")->AsString()))
                 r1331 += indent + QStringLiteral("[投資人明細及分配盈餘表02卡]應無資料");
         }
         if (FPage130C3->Count() > 0)
@@ -536,7 +545,8 @@ int FindField(TStructRecord *rec, const QString &aName, const QString &open, con
             if (rec->FieldByIndex(i)->AsString() == aName)
                 return i;
     }
-    noFind += Fmt(QStringLiteral("%13s %-100s\r\n"), {Blank, open + aName + close + QStringLiteral("不存在的科目代號名稱")});
+    noFind += Fmt(QStringLiteral("%13s %-100s\r\n"),
+                  {Blank, open + aName + close + QStringLiteral("不存在的科目代號名稱")});
     return -1;
 }
 } // namespace

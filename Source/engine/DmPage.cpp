@@ -5,9 +5,9 @@
 #include "IdCheck.h"
 #include "Progress.h"
 #include "StructFile.h"
+#include "TAXVar.h"
 #include "TextCompat.h"
 #include "Utf8Check.h"
-#include "Utilities.h"
 #include "VerCtrls.h"
 #include "WaitIndicator.h"
 
@@ -77,8 +77,7 @@ bool SerialDigitsOrDots(const std::string &record, QString &serial)
 
 } // namespace
 
-TdmAllPages::TdmAllPages(TComponent *owner)
-    : TComponent(owner)
+TdmAllPages::TdmAllPages(TComponent *owner) : TComponent(owner)
 {
     SetName(QStringLiteral("dmAllPages"));
     if (dmAllPages == nullptr)
@@ -92,11 +91,14 @@ TdmAllPages::TdmAllPages(TComponent *owner)
     sfK01->SetFileRecordLength(700);
     sfK01->SetMinRecordLength(15);
     sfK01->SetFileReadMode(fmReadLine);
-    sfK01->OnLoadingRecordWithBytes = [this](TStructFile *s, int lineNo, const QByteArray &bytes, bool &accept,
-                                             bool &stop) { sfK01LoadingRecordWithBytes(s, lineNo, bytes, accept, stop); };
+    sfK01->OnLoadingRecordWithBytes = [this](TStructFile *s, int lineNo, const QByteArray &bytes,
+                                             bool &accept, bool &stop) {
+        sfK01LoadingRecordWithBytes(s, lineNo, bytes, accept, stop);
+    };
 
     srGarbage = NewRecordType(this, QStringLiteral("srGarbage"), QStringLiteral("Garbage.DFS"));
-    srErrorLoading = NewRecordType(this, QStringLiteral("srErrorLoading"), QStringLiteral("ErrorLoading.DFS"));
+    srErrorLoading =
+        NewRecordType(this, QStringLiteral("srErrorLoading"), QStringLiteral("ErrorLoading.DFS"));
     for (TStructRecord *collector : {srGarbage, srErrorLoading}) {
         collector->SetCheckFieldValue(false);
         collector->SetFetchUniqueError(false);
@@ -111,17 +113,20 @@ TdmAllPages::TdmAllPages(TComponent *owner)
     srPage13C1 = NewRecordType(this, QStringLiteral("srPage13C1"), QStringLiteral("Page13C1.DFS"));
     srPage13C1->SetStructFile(sfK01);
     srPage13C1->SetUnique(QStringLiteral("R_01;R_02;R_03"));
-    srPage13C1->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes, bool &accept) {
+    srPage13C1->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes,
+                                            bool &accept) {
         srPage13C1RecordFetchBytes(s, lineNo, bytes, accept);
     };
     srPage13C2 = NewRecordType(this, QStringLiteral("srPage13C2"), QStringLiteral("Page13C2.DFS"));
     srPage13C2->SetStructFile(sfK01);
-    srPage13C2->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes, bool &accept) {
+    srPage13C2->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes,
+                                            bool &accept) {
         srPage13C2RecordFetchBytes(s, lineNo, bytes, accept);
     };
     srPage13C3 = NewRecordType(this, QStringLiteral("srPage13C3"), QStringLiteral("Page13C3.DFS"));
     srPage13C3->SetStructFile(sfK01);
-    srPage13C3->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes, bool &accept) {
+    srPage13C3->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes,
+                                            bool &accept) {
         srPage13C3RecordFetchBytes(s, lineNo, bytes, accept);
     };
 
@@ -129,7 +134,8 @@ TdmAllPages::TdmAllPages(TComponent *owner)
 
     srPage13C0 = NewRecordType(this, QStringLiteral("srPage13C0"), QStringLiteral("Page13C0.DFS"));
     srPage13C0->SetStructFile(sfK01);
-    srPage13C0->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes, bool &accept) {
+    srPage13C0->OnRecordFetchBytes = [this](TStructRecord *s, int lineNo, const QByteArray &bytes,
+                                            bool &accept) {
         srPage13C0RecordFetchBytes(s, lineNo, bytes, accept);
     };
 
@@ -154,8 +160,8 @@ TdmAllPages::~TdmAllPages()
 
 void TdmAllPages::dmAllPagesCreate()
 {
-    ExecVersion = QString::number(VersionControl1->FileVersionMajor())
-        + LeftPadStr(QString::number(VersionControl1->FileVersionMinor()), 2, QStringLiteral("0"));
+    ExecVersion = QString::number(VersionControl1->FileVersionMajor()) +
+                  LeftPadStr(QString::number(VersionControl1->FileVersionMinor()), 2, QStringLiteral("0"));
     ServerVersion.clear();
 }
 
@@ -190,8 +196,9 @@ QString TdmAllPages::GetErrorCodeText(const QString &code)
     return QString();
 }
 
-void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo, const QByteArray &CurrentRecord,
-                                              bool &AcceptRecord, bool &ForceTerminate)
+void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo,
+                                              const QByteArray &CurrentRecord, bool &AcceptRecord,
+                                              bool &ForceTerminate)
 {
     Q_UNUSED(Sender);
     Q_UNUSED(AcceptRecord); // every line is accepted and offered to the cards
@@ -212,41 +219,48 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo, c
         return;
     }
     if (ban != FMainBAN) {
-        FatalErrorMessage += QStringLiteral("　第　") + LeftPadStr(QString::number(LineNo), 4, QStringLiteral(" "))
-            + QStringLiteral("　行【") + FMainBAN + TxtExt
-            + QStringLiteral("】檔案：「統一編號」資料與檔名不符，無法審核！\r\n");
+        FatalErrorMessage += QStringLiteral("　第　") +
+                             LeftPadStr(QString::number(LineNo), 4, QStringLiteral(" ")) +
+                             QStringLiteral("　行【") + FMainBAN + TxtExt +
+                             QStringLiteral("】檔案：「統一編號」資料與檔名不符，無法審核！\r\n");
         FatalError = true;
         ++FatalErrorCount;
     }
 }
 
-void TdmAllPages::srPage13C0RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C0RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord,
+                                             bool &AcceptData)
 {
     AcceptData = CardOfRecord(CurrentRecord) == 0;
 }
 
-void TdmAllPages::srPage13C1RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C1RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord,
+                                             bool &AcceptData)
 {
     AcceptData = CardOfRecord(CurrentRecord) == 1;
 }
 
-void TdmAllPages::srPage13C2RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C2RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord,
+                                             bool &AcceptData)
 {
     AcceptData = CardOfRecord(CurrentRecord) == 2;
 }
 
-void TdmAllPages::srPage13C3RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C3RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord,
+                                             bool &AcceptData)
 {
     AcceptData = CardOfRecord(CurrentRecord) == 3;
 }
 
-void TdmAllPages::srPage13C1_BAKRecordFetch(TStructRecord *, int, const std::string &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C1_BAKRecordFetch(TStructRecord *, int, const std::string &CurrentRecord,
+                                            bool &AcceptData)
 {
     QString serial;
     AcceptData = SerialDigitsOrDots(CurrentRecord, serial) && serial == QStringLiteral("0000000");
 }
 
-void TdmAllPages::srPage13C2_BAKRecordFetch(TStructRecord *, int, const std::string &CurrentRecord, bool &AcceptData)
+void TdmAllPages::srPage13C2_BAKRecordFetch(TStructRecord *, int, const std::string &CurrentRecord,
+                                            bool &AcceptData)
 {
     QString serial;
     AcceptData = SerialDigitsOrDots(CurrentRecord, serial) && serial != QStringLiteral("0000000");

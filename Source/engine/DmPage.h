@@ -43,8 +43,8 @@ public:
     TStructRecord *srPage13C1 = nullptr;
     TStructRecord *srPage13C2 = nullptr;
     TStructRecord *srPage13C3 = nullptr;
-    TEncrypt *Encrypt1 = nullptr;      // the protected-file component: comes with the file operations
-    QDomDocument *XMLDoc = nullptr;    // the update hand-off's XML document: comes with the hand-off
+    TEncrypt *Encrypt1 = nullptr;   // the protected-file component: comes with the file operations
+    QDomDocument *XMLDoc = nullptr; // the update hand-off's XML document: comes with the hand-off
     TStructRecord *srPage13C0 = nullptr;
     TMemoryParsing *mpTaxAdd = nullptr; // the tax-office table: comes with the code tables
     TAESEncrypt *CBCEncrypt = nullptr;  // the "AES," container reader: comes with the file operations

@@ -46,8 +46,8 @@ public:
     explicit OutputFile(const QString &target) : m_target(target)
     {
         const QFileInfo info(target);
-        m_tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                  + QStringLiteral(".XXXXXX"));
+        m_tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                  QStringLiteral(".XXXXXX"));
         m_fd = ::mkostemp(m_tmp.data(), O_CLOEXEC);
         if (m_fd < 0)
             Fail(target, "create", errno);
@@ -75,7 +75,8 @@ public:
             Fail(m_target, "close", errno);
         }
         m_fd = -1;
-        if (::rename(m_tmp.constData(), QFile::encodeName(QFileInfo(m_target).absoluteFilePath()).constData()) != 0) {
+        if (::rename(m_tmp.constData(),
+                     QFile::encodeName(QFileInfo(m_target).absoluteFilePath()).constData()) != 0) {
             const int err = errno;
             ::unlink(m_tmp.constData());
             Fail(m_target, "rename", err);

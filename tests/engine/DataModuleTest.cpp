@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "TempTree.h"
 #include "TextCompat.h"
+#include "VerCtrls.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,8 +32,8 @@ TEST_F(DataModuleTest, CatalogueHoldsEveryCodeWithItsFlag)
     {
         const char *code;
         bool fatal;
-    } cases[] = {{"1309", true}, {"0103", false}, {"9999", false}, {"001", false}, {" 001", true},
-                 {"AH02", false}, {"2104", false}, {"1216", true}, {"0018", true}, {"1309 ", false}};
+    } cases[] = {{"1309", true},  {"0103", false}, {"9999", false}, {"001", false}, {" 001", true},
+                 {"AH02", false}, {"2104", false}, {"1216", true},  {"0018", true}, {"1309 ", false}};
     for (const Case &c : cases)
         EXPECT_EQ(m_dm->IsFatalErrorCode(QString::fromLatin1(c.code)), c.fatal) << c.code;
 
@@ -49,10 +50,13 @@ TEST_F(DataModuleTest, CatalogueTextsArePaddedTo900)
     EXPECT_EQ(text.size(), 900);
     EXPECT_TRUE(text.startsWith(QStringLiteral(":第９頁缺營利事業投資人明細及分配盈餘表03卡。")));
     EXPECT_EQ(plat::trimRight(text), QStringLiteral(":第９頁缺營利事業投資人明細及分配盈餘表03卡。"));
-    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral("0018"))), QStringLiteral(":資料型態檢查不符。"));
+    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral("0018"))),
+              QStringLiteral(":資料型態檢查不符。"));
     // A code whose text no one gave carries its own placeholder.
-    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral("0103"))), QStringLiteral(":錯誤代碼0103"));
-    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral(" 001"))), QStringLiteral(":錯誤代碼001"));
+    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral("0103"))),
+              QStringLiteral(":錯誤代碼0103"));
+    EXPECT_EQ(plat::trimRight(m_dm->GetErrorCodeText(QStringLiteral(" 001"))),
+              QStringLiteral(":錯誤代碼001"));
     // The lookup leaves the catalogue on the row it found.
     EXPECT_EQ(Field(m_dm->srError, "R_01"), QStringLiteral(" 001"));
     EXPECT_TRUE(m_presenter.boxes().empty());
@@ -80,15 +84,18 @@ TEST_F(DataModuleTest, CatalogueBuiltAfterAnEarlierLoad)
 
 TEST_F(DataModuleTest, ExecVersionIsMajorAndTwoDigitMinor)
 {
-    EXPECT_FALSE(m_dm->ExecVersion.isEmpty());
+    const TVersionControl *version = m_dm->VersionControl1;
+    EXPECT_GT(version->FileVersionMajor() + version->FileVersionMinor(), 0);
+    EXPECT_EQ(m_dm->ExecVersion,
+              QString::number(version->FileVersionMajor()) +
+                  QString::number(version->FileVersionMinor()).rightJustified(2, QLatin1Char('0')));
     EXPECT_TRUE(m_dm->ServerVersion.isEmpty());
-    EXPECT_TRUE(plat::isAllDigits(m_dm->ExecVersion));
-    EXPECT_GE(m_dm->ExecVersion.size(), 3);
 }
 
 TEST_F(DataModuleTest, RoutesEveryLineToOneCard)
 {
-    Load({Card00(), Card01(), Card02(), Card03(), Ban + QStringLiteral("|1000000|x"), Ban + QStringLiteral("0000003")});
+    Load({Card00(), Card01(), Card02(), Card03(), Ban + QStringLiteral("|1000000|x"),
+          Ban + QStringLiteral("0000003")});
     EXPECT_EQ(m_dm->FatalErrorCount, 0);
     EXPECT_FALSE(m_dm->FatalError);
     EXPECT_TRUE(m_dm->FatalErrorMessage.isEmpty());
@@ -121,10 +128,17 @@ TEST_F(DataModuleTest, RoutingTable)
     {
         const char *line;
         int card;
-    } cases[] = {{"04595257|A00|0000|x", 0}, {"04595257|000|0000|x", 1}, {"04595257|000|0001|x", 2},
-                 {"04595257|100|0000|x", 3}, {"04595257|000|0002", 3},   {"045952570000000", 3},
-                 {"04595257|A00|0001", 3},   {"04595257|a00|0000", 3},   {"04595257|000|0000", 1},
-                 {"04595257|000", 3},        {"", 3}};
+    } cases[] = {{"04595257|A00|0000|x", 0},
+                 {"04595257|000|0000|x", 1},
+                 {"04595257|000|0001|x", 2},
+                 {"04595257|100|0000|x", 3},
+                 {"04595257|000|0002", 3},
+                 {"045952570000000", 3},
+                 {"04595257|A00|0001", 3},
+                 {"04595257|a00|0000", 3},
+                 {"04595257|000|0000", 1},
+                 {"04595257|000", 3},
+                 {"", 3}};
     TStructRecord *cards[] = {m_dm->srPage13C0, m_dm->srPage13C1, m_dm->srPage13C2, m_dm->srPage13C3};
     for (const Case &c : cases) {
         const QByteArray bytes(c.line);
@@ -157,8 +171,10 @@ TEST_F(DataModuleTest, ForeignBusinessNumbersStopAfter70)
     const QStringList findings = m_dm->FatalErrorMessage.split(QStringLiteral("\r\n"));
     // 70 finding lines, an empty line, the limit line, and the empty rest after the last CR LF.
     ASSERT_EQ(findings.size(), 73);
-    EXPECT_EQ(findings[0], QStringLiteral("　第　   1　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！"));
-    EXPECT_EQ(findings[69], QStringLiteral("　第　  70　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！"));
+    EXPECT_EQ(findings[0],
+              QStringLiteral("　第　   1　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！"));
+    EXPECT_EQ(findings[69],
+              QStringLiteral("　第　  70　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！"));
     EXPECT_EQ(findings[70], QString());
     EXPECT_EQ(findings[71], QStringLiteral("　　格式錯誤資料超過７０筆，以下資料行數不詳列！"));
     EXPECT_EQ(findings[72], QString());
@@ -195,7 +211,8 @@ TEST_F(DataModuleTest, FindingOfTheCallerCountsTowardTheLimit)
     EXPECT_EQ(m_dm->srPage13C3->Count(), 69);
     EXPECT_EQ(m_dm->FatalErrorMessage.count(QStringLiteral("資料與檔名不符")), 69);
     EXPECT_TRUE(m_dm->FatalErrorMessage.startsWith(QStringLiteral("caller\r\n　第　   1　行")));
-    EXPECT_TRUE(m_dm->FatalErrorMessage.endsWith(QStringLiteral("\r\n　　格式錯誤資料超過７０筆，以下資料行數不詳列！\r\n")));
+    EXPECT_TRUE(m_dm->FatalErrorMessage.endsWith(
+        QStringLiteral("\r\n　　格式錯誤資料超過７０筆，以下資料行數不詳列！\r\n")));
 }
 
 TEST_F(DataModuleTest, LineNumbersArePaddedToFourCharacters)
@@ -211,11 +228,13 @@ TEST_F(DataModuleTest, LineNumbersArePaddedToFourCharacters)
         m_dm->FMainBAN = Ban;
         m_dm->TxtExt = QStringLiteral(".K01");
         bool accept = true, stop = false;
-        m_dm->sfK01->OnLoadingRecordWithBytes(m_dm->sfK01, c.lineNo, QByteArray("12345675|000|0000|1"), accept, stop);
+        m_dm->sfK01->OnLoadingRecordWithBytes(m_dm->sfK01, c.lineNo, QByteArray("12345675|000|0000|1"),
+                                              accept, stop);
         EXPECT_TRUE(accept);
         EXPECT_FALSE(stop);
-        EXPECT_EQ(m_dm->FatalErrorMessage, QStringLiteral("　第　") + QString::fromLatin1(c.shown)
-                                               + QStringLiteral("　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！\r\n"));
+        EXPECT_EQ(m_dm->FatalErrorMessage,
+                  QStringLiteral("　第　") + QString::fromLatin1(c.shown) +
+                      QStringLiteral("　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！\r\n"));
     }
 }
 
@@ -285,8 +304,10 @@ TEST_F(DataModuleTest, BackupHandlersClaimTextRecordsBySerial)
     {
         const char *record;
         bool c1, c2;
-    } cases[] = {{"045952570000000xyz", true, false}, {"045952570000001", false, true},
-                 {"04595257000.001", false, true},    {"04595257A000000", false, false},
+    } cases[] = {{"045952570000000xyz", true, false},
+                 {"045952570000001", false, true},
+                 {"04595257000.001", false, true},
+                 {"04595257A000000", false, false},
                  {"0459525700000", false, false}};
     for (const Case &c : cases) {
         bool a1 = false, a2 = false;
@@ -307,11 +328,15 @@ TEST(InsertKeySeparatorTest, RewritesEveryLine)
         QByteArray in, out;
     } cases[] = {
         {"04595257|0000000|1\r\n04595257|0000002|x\r\n", "04595257|000|0000|1\r\n04595257|000|0002|x\r\n"},
-        {"\xEF\xBB\xBF" "04595257|A000000\n", "04595257|A00|0000\r\n"},
+        {"\xEF\xBB\xBF"
+         "04595257|A000000\n",
+         "04595257|A00|0000\r\n"},
         {"short\rline12chars!\r\n\r\nlast", "short|\r\nline12chars!|\r\n|\r\nlast|\r\n"},
         {"", ""},
         {"王王王王王王王王王王王王王", "王王王王王王王王王王王王|王\r\n"},
-        {"12345678901\xF0\x9F\x98\x80" "9\r\n", "12345678901\xF0\x9F\x98\x80|9\r\n"},
+        {"12345678901\xF0\x9F\x98\x80"
+         "9\r\n",
+         "12345678901\xF0\x9F\x98\x80|9\r\n"},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(QStringLiteral("copy"));

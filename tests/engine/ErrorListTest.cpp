@@ -21,9 +21,9 @@ TEST(GetStringIdTest, CodeBetweenTheBrackets)
     {
         const char16_t *in, *out;
     } cases[] = {
-        {u" 《1309》 ", u"1309"},   {u"1309", u"1309"},          {u"《1309》", u"1309"},
-        {u"x 《02##》y", u"02##"},  {u"  1309 \t", u"1309"},     {u"》x 《1309", u""},
-        {u"abc 《12", u"abc 《12"}, {u"", u""},                  {u" 《》 ", u""},
+        {u" 《1309》 ", u"1309"}, {u"1309", u"1309"},   {u"《1309》", u"1309"},     {u"x 《02##》y", u"02##"},
+        {u"  1309 \t", u"1309"},  {u"》x 《1309", u""}, {u"abc 《12", u"abc 《12"}, {u"", u""},
+        {u" 《》 ", u""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TError::GetStringId(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
@@ -35,10 +35,12 @@ TEST_F(ErrorListTest, ComposeErrorStrOfOneAndTwoEntries)
     TError list;
     EXPECT_EQ(list.ComposeErrorStr(), QString());
     list.Add(QStringLiteral(" 《1304》 "), QStringLiteral("M"), QStringLiteral("\r\n\r\n"));
-    EXPECT_EQ(list.ComposeErrorStr(), QStringLiteral("  《1304》   M") + CR + QStringLiteral("\r\n\r\n") + CR);
+    EXPECT_EQ(list.ComposeErrorStr(),
+              QStringLiteral("  《1304》   M") + CR + QStringLiteral("\r\n\r\n") + CR);
     list.Add(QStringLiteral(" 《1305》 "), QStringLiteral("N"), QStringLiteral("d"));
-    EXPECT_EQ(list.ComposeErrorStr(), QStringLiteral("  《1304》   M") + CR + QStringLiteral("\r\n\r\n") + CR
-                                          + QStringLiteral(" 《1305》   N") + CR + QStringLiteral("d") + CR);
+    EXPECT_EQ(list.ComposeErrorStr(), QStringLiteral("  《1304》   M") + CR + QStringLiteral("\r\n\r\n") +
+                                          CR + QStringLiteral(" 《1305》   N") + CR + QStringLiteral("d") +
+                                          CR);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_TRUE(list.FatalError());
     EXPECT_EQ(list.ExportError(), &list);
@@ -143,9 +145,10 @@ TEST_F(ErrorListTest, ImportWrapsAgainAndCollectsCodes)
     TError errors;
     errors.InportError(&rules);
     ASSERT_EQ(errors.Count(), 2);
-    EXPECT_EQ(errors.ComposeErrorStr(), QStringLiteral("  《1304》   ") + x500 + CR + Sp(13) + CR + Sp(13) + x400 + CR
-                                            + CR + CR + QStringLiteral("\r\n\r\n") + CR
-                                            + QStringLiteral(" 《1305》   ") + x500 + CR + QStringLiteral("d") + CR);
+    EXPECT_EQ(errors.ComposeErrorStr(), QStringLiteral("  《1304》   ") + x500 + CR + Sp(13) + CR + Sp(13) +
+                                            x400 + CR + CR + CR + QStringLiteral("\r\n\r\n") + CR +
+                                            QStringLiteral(" 《1305》   ") + x500 + CR + QStringLiteral("d") +
+                                            CR);
     EXPECT_TRUE(errors.FatalError());
     EXPECT_EQ(errors.ErrorListN(), QStringList({QStringLiteral("1304"), QStringLiteral("1305")}));
     EXPECT_EQ(errors.ErrorListY(), QStringList({QStringLiteral("0103")}));
@@ -185,9 +188,9 @@ TEST(BaseLibTest, LeftPadStr)
         const char *text;
         int width;
         const char *pad, *out;
-    } cases[] = {{"5", 4, " ", "   5"}, {"1234", 4, " ", "1234"}, {"12345", 4, " ", "12345"},
-                 {"5", 4, "ab", "abab5"}, {"5", 4, "", "5"},      {"7", 2, "0", "07"},
-                 {"", 3, "0", "000"},   {"x", 0, "0", "x"}};
+    } cases[] = {{"5", 4, " ", "   5"},   {"1234", 4, " ", "1234"}, {"12345", 4, " ", "12345"},
+                 {"5", 4, "ab", "abab5"}, {"5", 4, "", "5"},        {"7", 2, "0", "07"},
+                 {"", 3, "0", "000"},     {"x", 0, "0", "x"}};
     for (const Case &c : cases)
         EXPECT_EQ(LeftPadStr(QString::fromLatin1(c.text), c.width, QString::fromLatin1(c.pad)),
                   QString::fromLatin1(c.out));

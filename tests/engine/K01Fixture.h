@@ -28,22 +28,27 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace k01test {
 
 inline const QString Ban = QStringLiteral("04595257"); // passes its check digits
-inline QString Sp(int n) { return QString(n, QLatin1Char(' ')); }
+inline QString Sp(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
 inline const QString B13 = Sp(13);
 inline const QChar CR(13);
 
 // "ban|A000000|..." with the 11 values of card 00.
 inline QString Card00(const QString &ban = Ban)
 {
-    return ban + QStringLiteral("|A000000|永豐精密科技股份有限公司|A|03|1|1|財務部|王志明|林雅婷|02-23456789|臺北市|02-23456790");
+    return ban + QStringLiteral("|A000000|永豐精密科技股份有限公司|A|03|1|1|財務部|王志明|林雅婷|02-23456789|"
+                                "臺北市|02-23456790");
 }
 
 // Card 01: A_01 to A_12, then A_15, A_16, A_17, A_18.
 struct Card01Values
 {
-    QStringList amounts = {QStringLiteral("1000"), QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("0"),
-                           QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("0"), QStringLiteral("0"),
-                           QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("0"), QStringLiteral("0")};
+    QStringList amounts = {QStringLiteral("1000"), QStringLiteral("1000"), QStringLiteral("0"),
+                           QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("0"),
+                           QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("0"),
+                           QStringLiteral("0"),    QStringLiteral("0"),    QStringLiteral("0")};
     QString a15 = QStringLiteral("N");
     QString a16, a17;
     QString a18 = QStringLiteral("114");
@@ -51,13 +56,16 @@ struct Card01Values
 };
 inline QString Card01(const Card01Values &v = {})
 {
-    return QStringList{v.ban, QStringLiteral("0000000")}.join(QLatin1Char('|')) + QLatin1Char('|')
-        + v.amounts.join(QLatin1Char('|')) + QLatin1Char('|') + QStringList{v.a15, v.a16, v.a17, v.a18}.join(QLatin1Char('|'));
+    return QStringList{v.ban, QStringLiteral("0000000")}.join(QLatin1Char('|')) + QLatin1Char('|') +
+           v.amounts.join(QLatin1Char('|')) + QLatin1Char('|') +
+           QStringList{v.a15, v.a16, v.a17, v.a18}.join(QLatin1Char('|'));
 }
 
-inline QString Card02(const QString &approved = QStringLiteral("1130315"), const QString &finish = QStringLiteral("1141231"))
+inline QString Card02(const QString &approved = QStringLiteral("1130315"),
+                      const QString &finish = QStringLiteral("1141231"))
 {
-    return Ban + QStringLiteral("|0000001|廠房擴建計畫|") + approved + QStringLiteral("|經授字第11300012345號|") + finish;
+    return Ban + QStringLiteral("|0000001|廠房擴建計畫|") + approved +
+           QStringLiteral("|經授字第11300012345號|") + finish;
 }
 
 // Card 03 in value order: name, A_02 id, A_03 note, A_04 birth year, then A_05, A_16, A_06,
@@ -72,8 +80,9 @@ struct Card03Values
     QString a04 = QStringLiteral("065");
     QString a05 = QStringLiteral("0"), a16 = QStringLiteral("0"), a06 = QStringLiteral("1000"),
             a07 = QStringLiteral("1000");
-    QStringList a08to15 = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    QStringList a08to15 = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("0"), QStringLiteral("0")};
     QString a18 = QStringLiteral("0"), a19 = QStringLiteral("0");
     QString a20, a21;
     QString a22 = QStringLiteral("100"), a23 = QStringLiteral("0"), a24 = QStringLiteral("0");
