@@ -6,7 +6,9 @@
 #include "Exceptions.h"
 #include "TempTree.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 #include "VerCtrls.h"
+#include "WaitIndicator.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +160,25 @@ TEST_F(DataModuleTest, LineWithoutSeparatorLandsInCard03)
     EXPECT_EQ(m_dm->srPage13C0->Count(), 0);
     EXPECT_EQ(m_dm->srGarbage->Count(), 0);
     EXPECT_EQ(m_dm->FatalErrorCount, 0); // its first 8 characters are the business number
+}
+
+class CaptionRecorder final : public TWaitIndicator
+{
+public:
+    void ShowWait(const QString &) override {}
+    void CloseWait() override {}
+    void SetWaitCaption(const QString &caption) override { captions << caption; }
+    QStringList captions;
+};
+
+TEST_F(DataModuleTest, LoadingWritesItsLineIntoTheWaitCaption)
+{
+    CaptionRecorder recorder;
+    SetWaitIndicator(&recorder);
+    Load({Card00(), Card01(), Card03()});
+    SetWaitIndicator(nullptr);
+    ASSERT_FALSE(recorder.captions.isEmpty());
+    EXPECT_EQ(recorder.captions.first(), QStringLiteral("請稍候...Wait...(1)"));
 }
 
 TEST_F(DataModuleTest, ForeignBusinessNumbersStopAfter70)
@@ -375,4 +396,29 @@ TEST(InsertKeySeparatorTest, LinesAcrossReadChunksAndInvalidText)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+} // namespace
+
+namespace {
+// The loading check of a line agrees with the strict decoder.
+TEST(Utf8CheckTest, AgreesWithTheStrictDecoder)
+{
+    const QByteArray cases[] = {"",
+                                "ascii|only",
+                                "\xE7\x8E\x8B",     // 王
+                                "\xF0\x9F\x98\x80", // U+1F600
+                                "\xEF\xBF\xBE",     // U+FFFE is a character
+                                "\xC0\x80",         // overlong
+                                "\xC1\xBF",         // overlong
+                                "\xE0\x80\xAF",     // overlong
+                                "\xF0\x80\x80\xAF", // overlong
+                                "\xED\xA0\x80",     // surrogate
+                                "\xF4\x90\x80\x80", // above U+10FFFF
+                                "\xF5\x80\x80\x80", // no such lead byte
+                                "\xE7\x8E",         // cut short
+                                "\x80",             // lone continuation
+                                "a\xE7\x8E" "b",    // cut short inside
+                                "\xE7\x8E\x8B\xFF"};
+    for (const QByteArray &bytes : cases)
+        EXPECT_EQ(IsWellFormedUtf8(bytes), plat::isValidUtf8(bytes)) << bytes.toHex().toStdString();
+}
 } // namespace
