@@ -1,3 +1,4 @@
 target_sources(k01shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PRC117.cpp ${CMAKE_CURRENT_LIST_DIR}/PRC117.h
+  ${CMAKE_CURRENT_LIST_DIR}/VerifyRoad.cpp ${CMAKE_CURRENT_LIST_DIR}/VerifyRoad.h
 )
