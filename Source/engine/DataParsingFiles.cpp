@@ -107,11 +107,13 @@ void CheckHeader(const TStreamParsing &table, const QStringList &cells, const QS
 {
     const TParsingFieldDefs *defs = table.FieldDefs();
     if (cells.size() != defs->Count())
-        throw Exception(QStringLiteral("檔案%1第%2列的欄位數量不正確.").arg(sourceName, QString::number(row)));
+        throw Exception(
+            QStringLiteral("檔案%1第%2列的欄位數量不正確.").arg(sourceName, QString::number(row)));
     for (int i = 0; i < defs->Count(); ++i) {
         const QString &label = defs->GetItems(i)->DisplayLabel();
         if (plat::trim(cells[i]) != plat::trim(label))
-            throw Exception(QStringLiteral("第%1欄的欄位名稱不符，應該必須為[%2].").arg(QString::number(i), label));
+            throw Exception(
+                QStringLiteral("第%1欄的欄位名稱不符，應該必須為[%2].").arg(QString::number(i), label));
     }
 }
 
@@ -420,7 +422,8 @@ void TStreamParsing::SaveToCSV(const QString &FileName, bool IncludeHeader, TTex
             text += CommaText(values) + QLatin1String("\r\n");
         }
     }
-    const QByteArray bytes = (WriteBOM ? EncodingPreamble(encoding) : QByteArray()) + EncodeText(text, encoding);
+    const QByteArray bytes =
+        (WriteBOM ? EncodingPreamble(encoding) : QByteArray()) + EncodeText(text, encoding);
     plat::writeFileSafely(FileName, bytes);
 }
 
@@ -490,7 +493,8 @@ bool TStreamParsing::Search(const QStringList &KeyFields, const QStringList &Val
             LoadCurrentRecord();
         bool all = true;
         for (size_t k = 0; k < keys.size() && all; ++k)
-            all = CharStorage() ? keys[k]->RecordForm() == forms[k] : FieldSlice(*this, *keys[k]) == encoded[k];
+            all =
+                CharStorage() ? keys[k]->RecordForm() == forms[k] : FieldSlice(*this, *keys[k]) == encoded[k];
         if (all)
             found = r;
     }
@@ -538,7 +542,8 @@ bool TStreamParsing::SearchExactly(const QStringList &KeyFields, const QStringLi
     return false;
 }
 
-bool TStreamParsing::SearchUseRegEx(const QStringList &KeyFields, const QStringList &Patterns, bool GotoRecord)
+bool TStreamParsing::SearchUseRegEx(const QStringList &KeyFields, const QStringList &Patterns,
+                                    bool GotoRecord)
 {
     if (!LookupArgumentsUsable(*this, KeyFields, Patterns) || !HasMemoryStream(*this))
         return false;

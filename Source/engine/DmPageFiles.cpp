@@ -22,8 +22,8 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -189,8 +189,10 @@ void DeleteFolderTreeWith(const QString &Path, const TFolderTreeHooks &Hooks)
     }
     const QString clean = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
     const QFileInfo info(clean);
-    const TWalk walk{Hooks.RemoveFile ? Hooks.RemoveFile : UnlinkEntry, Hooks.Pause ? Hooks.Pause : PauseOneSecond};
-    const FdGuard parent(::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TWalk walk{Hooks.RemoveFile ? Hooks.RemoveFile : UnlinkEntry,
+                     Hooks.Pause ? Hooks.Pause : PauseOneSecond};
+    const FdGuard parent(
+        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0)
         return;
     const QByteArray name = QFile::encodeName(info.fileName());
@@ -234,8 +236,12 @@ void TdmAllPages::CreateTaxAddAndCBCEncrypt()
         quint32 size;
         const char *label;
     };
-    static const Def defs[] = {{"R_01", 3, "稽徵所代碼"}, {"R_02", 24, "各區稽徵所"}, {"R_03", 44, "各區稽徵所"},
-                               {"R_04", 20, "各區稽徵所"}, {"R_05", 5, ""},           {"NL", 2, ""}};
+    static const Def defs[] = {{"R_01", 3, "稽徵所代碼"},
+                               {"R_02", 24, "各區稽徵所"},
+                               {"R_03", 44, "各區稽徵所"},
+                               {"R_04", 20, "各區稽徵所"},
+                               {"R_05", 5, ""},
+                               {"NL", 2, ""}};
     for (const Def &def : defs)
         mpTaxAdd->FieldDefs()->Add(paLeft, ftString, QLatin1Char(' '), true, QString::fromLatin1(def.name),
                                    def.size, QString::fromUtf8(def.label));
@@ -282,7 +288,8 @@ void TdmAllPages::Encrypt001(const QString &FileName)
     const bool hadMode = ::stat(targetName.constData(), &old) == 0;
     if (::rename(QFile::encodeName(work.fileName()).constData(), targetName.constData()) != 0) {
         if (errno != EXDEV)
-            throw EStreamError(QStringLiteral("無法取代檔案 %1: %2").arg(FileName, QString::fromLocal8Bit(strerror(errno))));
+            throw EStreamError(
+                QStringLiteral("無法取代檔案 %1: %2").arg(FileName, QString::fromLocal8Bit(strerror(errno))));
         // Another file system: written beside the target and renamed there instead.
         QFile enciphered(work.fileName());
         if (!enciphered.open(QIODevice::ReadOnly))

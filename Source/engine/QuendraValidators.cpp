@@ -25,7 +25,8 @@ private:
 const char *const ModeNames[] = {"Full Before", "Full After", "Table Before", "Table After",
                                  "Record",      "Field",      "Value"};
 
-const QString RuleFileHeader = QStringLiteral("檢核項目,訊息代碼,開啟,檢核模式,檢核資料表,檢核欄位,參照資源,說明");
+const QString RuleFileHeader =
+    QStringLiteral("檢核項目,訊息代碼,開啟,檢核模式,檢核資料表,檢核欄位,參照資源,說明");
 
 [[noreturn]] void RaiseIndex(int index)
 {
@@ -134,7 +135,8 @@ int TValidateData::Index() const
     return -1;
 }
 
-TValidateDatas::TValidateDatas(TStreamParsing *Parsing, TRecordSet *DataSet) : FParsing(Parsing), FDataSet(DataSet)
+TValidateDatas::TValidateDatas(TStreamParsing *Parsing, TRecordSet *DataSet)
+    : FParsing(Parsing), FDataSet(DataSet)
 {}
 
 void TValidateDatas::SetSource(TStreamParsing *Parsing, TRecordSet *DataSet)
@@ -475,7 +477,8 @@ TValidateItem *TValidateItems::FindItem(const QString &ValidateID) const
 // =============================================================================================
 // TValidator
 
-TValidator::TValidator(TComponent *AOwner) : TComponent(AOwner), FValidateItems(this), FResultMessages(this) {}
+TValidator::TValidator(TComponent *AOwner) : TComponent(AOwner), FValidateItems(this), FResultMessages(this)
+{}
 
 TValidator::~TValidator() = default;
 
@@ -529,10 +532,12 @@ void TValidator::RebuildSourceLists()
     for (int i = 0; i < FValidateItems.Count(); ++i) {
         const TValidateItem *item = FValidateItems.Items(i);
         if (TStreamParsing *p = item->SourceParsing();
-            p && std::find(FSourceParsingList.begin(), FSourceParsingList.end(), p) == FSourceParsingList.end())
+            p &&
+            std::find(FSourceParsingList.begin(), FSourceParsingList.end(), p) == FSourceParsingList.end())
             FSourceParsingList.push_back(p);
         if (TRecordSet *d = item->SourceDataSet();
-            d && std::find(FSourceDataSetList.begin(), FSourceDataSetList.end(), d) == FSourceDataSetList.end())
+            d &&
+            std::find(FSourceDataSetList.begin(), FSourceDataSetList.end(), d) == FSourceDataSetList.end())
             FSourceDataSetList.push_back(d);
     }
 }
@@ -542,7 +547,8 @@ bool TValidator::TakesPart(const TValidateItem &Item, TValidateMode Mode, const 
 {
     if (Item.ValidateMode() != Mode || !Item.OnRunValidate() || !Item.Enabled())
         return false;
-    return FullPhase || (Item.SourceParsing() == Values.Parsing() && Item.SourceDataSet() == Values.DataSet());
+    return FullPhase ||
+           (Item.SourceParsing() == Values.Parsing() && Item.SourceDataSet() == Values.DataSet());
 }
 
 void TValidator::PrepareValues(const TValidateItem &Item, TValidateDatas &Values) const
@@ -763,7 +769,8 @@ bool TValidator::CheckOne(Source *Src, TValidateMode Mode, const QString &FieldN
             if (!item.HasFieldName(FieldName))
                 continue;
             PrepareValues(item, values);
-            if (values.Count() != 1 || values.Items(0)->FieldName().compare(FieldName, Qt::CaseInsensitive) != 0)
+            if (values.Count() != 1 ||
+                values.Items(0)->FieldName().compare(FieldName, Qt::CaseInsensitive) != 0)
                 continue;
             values.Items(0)->SetValue(Pairs->value(0));
         } else {
@@ -859,8 +866,8 @@ void TValidator::LoadFromCSVFile(const QString &CSVFileName)
     FValidateItems.Clear();
     int first = 0;
     // The written layout opens with its header and has the table as its fifth column.
-    const bool withTable = parser.Count() > 0 &&
-                           plat::trim(parser.GetLine(0).GetColumn(0)) == RuleFileHeader.section(QLatin1Char(','), 0, 0);
+    const bool withTable = parser.Count() > 0 && plat::trim(parser.GetLine(0).GetColumn(0)) ==
+                                                     RuleFileHeader.section(QLatin1Char(','), 0, 0);
     if (withTable)
         first = 1;
     for (int n = first; n < parser.Count(); ++n) {

@@ -374,7 +374,8 @@ protected:
 
 private:
     friend class TValidateItem;
-    bool TakesPart(const TValidateItem &Item, TValidateMode Mode, const TValidateDatas &Values, bool FullPhase) const;
+    bool TakesPart(const TValidateItem &Item, TValidateMode Mode, const TValidateDatas &Values,
+                   bool FullPhase) const;
     void PrepareValues(const TValidateItem &Item, TValidateDatas &Values) const;
     bool RunRule(TValidateItem &Item, TValidateDatas &Values, const QString &Refence);
     bool RunPhase(TValidateMode Mode, TValidateDatas &Values, bool FullPhase, bool &Result);

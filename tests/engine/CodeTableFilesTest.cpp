@@ -93,8 +93,8 @@ TEST(CodeTableLoading, TaxOfficesLoadAndAreFoundByCode)
     TMemoryParsing table;
     DefineTaxAdd(table);
     table.Open();
-    table.LoadFromNewCSV(tree.write(u("TaxAdd.csv"), QByteArray(TaxAddCsv)), false, TTextEncoding::UTF8, false,
-                         u(","));
+    table.LoadFromNewCSV(tree.write(u("TaxAdd.csv"), QByteArray(TaxAddCsv)), false, TTextEncoding::UTF8,
+                         false, u(","));
     ASSERT_EQ(table.RecordCount(), 3);
     // First use of a fresh table: record 0, at its beginning.
     EXPECT_EQ(table.RecNo(), 0);
@@ -123,7 +123,7 @@ TEST(CodeTableLoading, WithoutHeaderCheckAHeaderRowIsARecord)
     TMemoryParsing table;
     DefineTaxAdd(table);
     table.LoadFromNewCSV(tree.write(u("t.csv"), u("稽徵所代碼,各區稽徵所\nA01,x\n").toUtf8()));
-    EXPECT_TRUE(table.Active()); // a closed memory table is opened
+    EXPECT_TRUE(table.Active());                                            // a closed memory table is opened
     EXPECT_EQ(Column(table, "R_01"), (QStringList{u("稽徵所"), u("A01")})); // cut to the field's size
 }
 
@@ -152,7 +152,8 @@ struct HeaderCase
 };
 
 class HeaderCheck : public testing::TestWithParam<HeaderCase>
-{};
+{
+};
 
 TEST_P(HeaderCheck, NamesRowAndColumn)
 {
@@ -184,11 +185,12 @@ TEST_P(HeaderCheck, NamesRowAndColumn)
 
 INSTANTIATE_TEST_SUITE_P(
     CodeTableLoading, HeaderCheck,
-    testing::Values(HeaderCase{"FourCellsForSix", true, "a,b,c,d\nA01,x,y,z,1,\n", "檔案%1第1列的欄位數量不正確.", 0},
-                    HeaderCase{"SecondLabelDiffers", true, "稽徵所代碼,名稱,各區稽徵所,各區稽徵所,x,y\nA01,n\n",
-                               "第1欄的欄位名稱不符，應該必須為[各區稽徵所].", 0},
-                    HeaderCase{"FirstLabelDiffers", false, "碼,名稱\n", "第0欄的欄位名稱不符，應該必須為[代碼].", 0},
-                    HeaderCase{"BlankFirstLineSkipped", false, "\n 代碼 , 名稱\nA01,n\nA02,m\n", "", 2}),
+    testing::Values(
+        HeaderCase{"FourCellsForSix", true, "a,b,c,d\nA01,x,y,z,1,\n", "檔案%1第1列的欄位數量不正確.", 0},
+        HeaderCase{"SecondLabelDiffers", true, "稽徵所代碼,名稱,各區稽徵所,各區稽徵所,x,y\nA01,n\n",
+                   "第1欄的欄位名稱不符，應該必須為[各區稽徵所].", 0},
+        HeaderCase{"FirstLabelDiffers", false, "碼,名稱\n", "第0欄的欄位名稱不符，應該必須為[代碼].", 0},
+        HeaderCase{"BlankFirstLineSkipped", false, "\n 代碼 , 名稱\nA01,n\nA02,m\n", "", 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CodeTableLoading, HeaderRowCountsSkippedRows)
@@ -198,10 +200,12 @@ TEST(CodeTableLoading, HeaderRowCountsSkippedRows)
     TMemoryParsing table;
     DefineSmall(table);
     const QString first = tree.write(u("h1.csv"), QByteArray(" ,\na\n"));
-    EXPECT_EQ(ErrorOf([&] { table.LoadFromNewCSV(first, true); }), u("檔案%1第2列的欄位數量不正確.").arg(first));
+    EXPECT_EQ(ErrorOf([&] { table.LoadFromNewCSV(first, true); }),
+              u("檔案%1第2列的欄位數量不正確.").arg(first));
     // The quoting reader counts lines; without SkipEmpty an empty line is the header.
     const QString second = tree.write(u("h2.csv"), u("\n代碼,名稱\n").toUtf8());
-    EXPECT_EQ(ErrorOf([&] { table.LoadFromCSV(second, true, false); }), u("檔案%1第1列的欄位數量不正確.").arg(second));
+    EXPECT_EQ(ErrorOf([&] { table.LoadFromCSV(second, true, false); }),
+              u("檔案%1第1列的欄位數量不正確.").arg(second));
 }
 
 TEST(CodeTableLoading, InterruptKeepsTheRowsBeforeAndWritesTheImage)
@@ -218,8 +222,8 @@ TEST(CodeTableLoading, InterruptKeepsTheRowsBeforeAndWritesTheImage)
     table.LoadFromNewCSV(tree.write(u("t.csv"), QByteArray("a\nb\nc\nd\ne\n")));
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(Column(table, "K"), (QStringList{u("a"), u("b"), u("c")}));
-    EXPECT_EQ(table.Stream()->data(),
-              QByteArray("a").leftJustified(13) + QByteArray("b").leftJustified(13) + QByteArray("c").leftJustified(13));
+    EXPECT_EQ(table.Stream()->data(), QByteArray("a").leftJustified(13) + QByteArray("b").leftJustified(13) +
+                                          QByteArray("c").leftJustified(13));
 }
 
 TEST(CodeTableLoading, RefusesAReadOnlyTableAndABadFile)
@@ -284,10 +288,10 @@ TEST(CodeTableSaving, CommaTextQuotesOnlyWhatNeedsIt)
     const QString path = dir.filePath(u("out.csv"));
     table.SaveToCSV(path, true, TTextEncoding::UTF8, true);
     EXPECT_EQ(readWholeFile(path), QByteArray("\xEF\xBB\xBF") + u("代碼,名稱\r\n"
-                                                                    "\"a b\",臺北\r\n"
-                                                                    "ab,\"x\"\"y,z\"\r\n"
-                                                                    ",\r\n")
-                                                                      .toUtf8());
+                                                                  "\"a b\",臺北\r\n"
+                                                                  "ab,\"x\"\"y,z\"\r\n"
+                                                                  ",\r\n")
+                                                                    .toUtf8());
     EXPECT_EQ(table.RecNo(), 1);
 
     TMemoryParsing single;
@@ -346,7 +350,8 @@ struct LocateCase
 };
 
 class LocateScan : public testing::TestWithParam<LocateCase>
-{};
+{
+};
 
 TEST_P(LocateScan, GivesTheFirstRecordOfTheLastRun)
 {
@@ -490,7 +495,8 @@ TEST(CodeTableCopy, ConvertTDBChecksThenCopiesEveryRecord)
     TMemoryParsing to;
     DefineSmall(from);
     DefineSmall(to);
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }), u("FromParsing 與 ToParsing 均必須 Active."));
+    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }),
+              u("FromParsing 與 ToParsing 均必須 Active."));
     from.Open();
     to.Open();
     EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }), u("FromParsing 筆數必須大於零."));
@@ -501,7 +507,8 @@ TEST(CodeTableCopy, ConvertTDBChecksThenCopiesEveryRecord)
     to.Close();
     to.FieldDefs()->Add(paLeft, ftString, QLatin1Char(' '), true, u("X"), 1, {});
     to.Open();
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }), u("FromParsing 與 ToParsing 欄位數量不相同."));
+    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }),
+              u("FromParsing 與 ToParsing 欄位數量不相同."));
     to.Close();
     to.FieldDefs()->Delete(2);
     to.Open();

@@ -1,8 +1,8 @@
 // The records data module's file operations and its tax-office table.
+#include "DmPageFiles.h"
 #include "AESEncrypt.h"
 #include "DataParsing.h"
 #include "DmPage.h"
-#include "DmPageFiles.h"
 #include "Encrypts.h"
 #include "Exceptions.h"
 #include "ProtectionSettings.h"
@@ -249,7 +249,8 @@ TEST(DmPageFiles, TrimChiDropsBlanksAndIdeographicSpacesAtOneEnd)
     {
         QString text, right, left;
     } cases[] = {
-        {u("甲") + ideo + u("乙") + ideo + ideo, u("甲") + ideo + u("乙"), u("甲") + ideo + u("乙") + ideo + ideo},
+        {u("甲") + ideo + u("乙") + ideo + ideo, u("甲") + ideo + u("乙"),
+         u("甲") + ideo + u("乙") + ideo + ideo},
         {ideo + u(" 名稱"), ideo + u(" 名稱"), u("名稱")},
         {u(" ") + ideo + u(" x ") + ideo + u(" \t"), u(" ") + ideo + u(" x"), u("x ") + ideo + u(" \t")},
         {ideo + u(" "), QString(), QString()},
