@@ -17,9 +17,10 @@ std::optional<QString> &addressOverride()
 QString textOf(const sockaddr *address)
 {
     char buffer[INET6_ADDRSTRLEN] = {};
-    const void *raw = address->sa_family == AF_INET
-                          ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr)
-                          : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr);
+    const void *raw =
+        address->sa_family == AF_INET
+            ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr)
+            : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr);
     if (!inet_ntop(address->sa_family, raw, buffer, sizeof buffer))
         return {};
     return QString::fromLatin1(buffer);

@@ -111,7 +111,8 @@ void ParseTagReply(const QString &reply)
         rest = rest.mid(rest.indexOf(closing) + closing.size());
     }
     if (DebugFlag)
-        DebugTrace(u"isResult    := "_s + reply + u"\r\n"_s + u"vslResponse := "_s + ReplyList.join(u"\r\n"_s),
+        DebugTrace(u"isResult    := "_s + reply + u"\r\n"_s + u"vslResponse := "_s +
+                       ReplyList.join(u"\r\n"_s),
                    kTraceLevel);
 }
 
@@ -142,11 +143,15 @@ TdmTAXCom::TdmTAXCom(TComponent *AOwner)
     HTTPGet->AcceptTypes = u"*/*"_s;
     HTTPGet->Agent = u"HTTPGet"_s;
     HTTPGet->WaitThread = true;
-    HTTPGet->OnDoneString = [this](TComponent *sender, const QString &reply) { HTTPGetResult(sender, reply); };
+    HTTPGet->OnDoneString = [this](TComponent *sender, const QString &reply) {
+        HTTPGetResult(sender, reply);
+    };
     HTTPGet->OnError = [this](TComponent *sender, const QString &reply) { HTTPGetError(sender, reply); };
     FileUpload->SetName(u"FileUpload"_s);
     FileUpload->TimerInterval = 180000;
-    FileUpload->OnDoneString = [this](TComponent *sender, const QString &reply) { HTTPGetResult(sender, reply); };
+    FileUpload->OnDoneString = [this](TComponent *sender, const QString &reply) {
+        HTTPGetResult(sender, reply);
+    };
     INetCheck->SetName(u"INetCheck"_s);
     ZLBArchive->SetName(u"ZLBArchive"_s);
     CBCEncrypt->SetName(u"CBCEncrypt"_s);

@@ -24,7 +24,7 @@ class TZLBArchive;
 
 // How HTTPGetResult treats a reply: 0 keep the raw text, 1 tag reply, 2 XML reply.
 extern int ReplyMode;
-extern QString ReplyText;    // raw text of the last reply taken in mode 0
+extern QString ReplyText;     // raw text of the last reply taken in mode 0
 extern QStringList ReplyList; // name=value lines of the last ParseTagReply
 // The binding of the last reply loaded by LoadXMLReply; nullptr when none is loaded or the
 // last load failed.
@@ -96,8 +96,8 @@ public:
     // mode -1) the result is the destination, which is replaced only when the operation
     // succeeds; without one (modes 0 and 1) the result is the output as text. After mode 0 the
     // plain source is deleted unless DebugFlag is on or it is the destination itself.
-    QString CryptFileWithKey(const QString &Source, const QString &Dest, const QString &Password, TTaxType Tax,
-                             int Mode);
+    QString CryptFileWithKey(const QString &Source, const QString &Dest, const QString &Password,
+                             TTaxType Tax, int Mode);
 };
 
 extern TdmTAXCom *dmTAXCom;

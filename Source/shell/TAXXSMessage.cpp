@@ -148,8 +148,7 @@ std::shared_ptr<IXMLData> TXMLDataListType::FindByName(const QString &key) const
 TXMLTAXType::TXMLTAXType(QDomDocument document, QDomElement root)
     : FDocument(std::move(document)), FRoot(std::move(root)),
       FUpdateList(std::make_shared<TXMLUpdateListTypeList>(FRoot))
-{
-}
+{}
 
 QString TXMLTAXType::Child(const QString &tag) const
 {

@@ -10,8 +10,8 @@
 #include "TAXCom.h"
 #include "TAXFunSys.h"
 #include "TAXVar.h"
-#include "TfmInputPIN.h"
 #include "TextCompat.h"
+#include "TfmInputPIN.h"
 #include "WaitIndicator.h"
 #include "unitCertSelect.h"
 
@@ -29,7 +29,8 @@ namespace {
 const QString kNetworkFailure = u"上傳失敗，請確認網路連線"_s;
 const QString kReceiptFailure = u"報表檔產出失敗"_s;
 // The receipt fields of the last piece's reply, besides Date.
-const QStringList kReceiptKeys{u"corporation"_s, u"org"_s, u"pfn"_s, u"datayr"_s, u"securityid"_s, u"flgtms"_s};
+const QStringList kReceiptKeys{u"corporation"_s, u"org"_s,        u"pfn"_s,
+                               u"datayr"_s,      u"securityid"_s, u"flgtms"_s};
 // Room for the business name in a file name of at most 255 bytes.
 constexpr qsizetype kMaxNameBytes = 200;
 
@@ -107,15 +108,15 @@ QString SafeNamePart(const QString &text)
 }
 
 // Writes the receipt file of the last piece's reply; false after its message.
-bool WriteReceiptFile(const QString &folder, const QString &ban, const QString &reply, const QString &recordCount)
+bool WriteReceiptFile(const QString &folder, const QString &ban, const QString &reply,
+                      const QString &recordCount)
 {
     if (!HasReceiptFields(reply)) {
         ShowErrorMsg(kReceiptFailure);
         return false;
     }
     const QString work = folder + SafeNamePart(ban) + u".tmp"_s;
-    const QString target =
-        folder + ReceiptFileName(ban, GetDataNameValue(reply, u"corporation"_s));
+    const QString target = folder + ReceiptFileName(ban, GetDataNameValue(reply, u"corporation"_s));
     auto removeWork = qScopeGuard([&] { QFile::remove(work); });
     try {
         plat::writeFileSafely(work, (ReceiptLine(ban, reply, recordCount) + u"\r\n"_s).toUtf8());
@@ -166,8 +167,8 @@ QString FilingUploadAddress(const QString &MediaType)
 
 // ---- The road
 
-void UploadFiling(const QString &MediaType, const QString &FileName, const QString &BAN, const QString &DataYear,
-                  const QString &RecordCount)
+void UploadFiling(const QString &MediaType, const QString &FileName, const QString &BAN,
+                  const QString &DataYear, const QString &RecordCount)
 {
     const QString queryAddress = FilingQueryAddress(MediaType);
     const QString uploadAddress = FilingUploadAddress(MediaType);

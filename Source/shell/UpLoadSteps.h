@@ -19,8 +19,8 @@ QString FilingQueryAddress(const QString &MediaType);
 QString FilingUploadAddress(const QString &MediaType);
 
 // The whole road for the filing work copy F of business B: login, query, upload, messages.
-void UploadFiling(const QString &MediaType, const QString &FileName, const QString &BAN, const QString &DataYear,
-                  const QString &RecordCount);
+void UploadFiling(const QString &MediaType, const QString &FileName, const QString &BAN,
+                  const QString &DataYear, const QString &RecordCount);
 
 // Archives F, posts it in pieces to Address with the common parameters and, after the last
 // piece, writes the receipt file. True only when every piece was accepted and the receipt file

@@ -6,8 +6,8 @@
 #include "Clock.h"
 #include "DebugOutput.h"
 #include "Exceptions.h"
-#include "IniFile.h"
 #include "InetCheck.h"
+#include "IniFile.h"
 #include "LocalAddress.h"
 #include "ProtectionStreams.h"
 #include "SafeFile.h"
@@ -162,7 +162,8 @@ void TdmUploadCtrls::LoadUploadIni()
     try {
         UploadUserDir = AddTrailingBackslash(plat::programGrandparentDir());
     } catch (const std::exception &e) {
-        ShowErrorMsg(u"建立使用者資料夾失敗: "_s + QString::fromUtf8(e.what()) + kCrLf + u"請聯絡網路報稅客服中心。"_s);
+        ShowErrorMsg(u"建立使用者資料夾失敗: "_s + QString::fromUtf8(e.what()) + kCrLf +
+                     u"請聯絡網路報稅客服中心。"_s);
     }
     UploadDebugFlag = false;
     ProxyIP.clear();
@@ -187,9 +188,10 @@ void TdmUploadCtrls::LoadUploadIni()
     }
 }
 
-TRequestParams TdmUploadCtrls::insertVar(int tp, const QString &MediaTP, const QString &upYR, const QString &upBan,
-                                         const QString &upCertType, const QString &upCertPassWd,
-                                         const QString &upCertBan, const QString &upSerial)
+TRequestParams TdmUploadCtrls::insertVar(int tp, const QString &MediaTP, const QString &upYR,
+                                         const QString &upBan, const QString &upCertType,
+                                         const QString &upCertPassWd, const QString &upCertBan,
+                                         const QString &upSerial)
 {
     if (tp != 1 && tp != 2)
         return {};
@@ -207,9 +209,10 @@ TRequestParams TdmUploadCtrls::insertVar(int tp, const QString &MediaTP, const Q
     GetLocalIP(clientIp);
     const QString osTp = GetOSVersionName(1);
 
-    TRequestParams params{{u"ban"_s, ban},         {u"agentBan"_s, agentBan},       {u"certtp"_s, upCertType},
-                          {u"passwd"_s, passwd},   {u"version"_s, TaxVersion},      {u"versionDate"_s, TaxVerDate},
-                          {u"clientIp"_s, clientIp}, {u"osTp"_s, osTp}};
+    TRequestParams params{
+        {u"ban"_s, ban},           {u"agentBan"_s, agentBan},  {u"certtp"_s, upCertType},
+        {u"passwd"_s, passwd},     {u"version"_s, TaxVersion}, {u"versionDate"_s, TaxVerDate},
+        {u"clientIp"_s, clientIp}, {u"osTp"_s, osTp}};
     ProtectionStreams::Wipe(passwd);
     if (tp == 2) {
         // The upload's common part carries no seal of its own; each piece brings its own.
@@ -330,10 +333,10 @@ void PostQuery(const QString &Address, const TRequestParams &Params, const QStri
     for (plat::HttpPart &p : request.parts)
         ProtectionStreams::Wipe(p.data);
     if (!reply.ok()) {
-        plat::debugOutput(u"Exception happened when trying to get info from "_s + plat::addressForLog(base) +
-                          u": "_s +
-                          (reply.error != plat::HttpError::None ? reply.errorText
-                                                                : u"HTTP "_s + QString::number(reply.status)));
+        plat::debugOutput(
+            u"Exception happened when trying to get info from "_s + plat::addressForLog(base) + u": "_s +
+            (reply.error != plat::HttpError::None ? reply.errorText
+                                                  : u"HTTP "_s + QString::number(reply.status)));
         return;
     }
     Reply = plat::replyText(reply);
@@ -394,6 +397,7 @@ void Base64File(const QString &Source, const QString &Dest, int Mode, bool Sourc
         QFile::remove(Source);
     if (DebugFlag)
         DebugTrace(u"Base64File source="_s + (SourceIsText ? u"(text)"_s : Source) + u" dest="_s + Dest +
-                       u" mode="_s + QString::number(Mode) + u" result="_s + (Dest.isEmpty() ? u"(text)"_s : Result),
+                       u" mode="_s + QString::number(Mode) + u" result="_s +
+                       (Dest.isEmpty() ? u"(text)"_s : Result),
                    1);
 }

@@ -31,7 +31,7 @@ public:
     explicit TfrmAccLogin(QWidget *parent);
     ~TfrmAccLogin() override;
 
-    TJRBCaption *ccptTxt; // the heading, set per mode
+    TJRBCaption *ccptTxt;     // the heading, set per mode
     TJRBCaption *JRBCaption1; // the password hint
     TJRBCaption *ccptTxt1;
     TJRBCaption *ccptTxt2;

@@ -19,7 +19,8 @@ const QString PasswordHintText = u"（密碼需為 8 ~ 12 位英數字及符號�
 namespace {
 const QString kWeakPasswordQuestion =
     u"您輸入的密碼強度不足，密碼長度應為8至12碼，且密碼字元組合至少自英文大寫、英文小寫、數字及特殊符號擇取3類組成，請完成密碼強化，再進行後續作業；"_s
-    u"\r\n"_s u"是否進行密碼重設作業?"_s;
+    u"\r\n"_s
+    u"是否進行密碼重設作業?"_s;
 } // namespace
 
 // ---- Shared by the logins

@@ -1,5 +1,6 @@
 #include "unitCertSelect.h"
 
+#include "DmPage.h"
 #include "GradBtn.h"
 #include "JRBCaption.h"
 #include "JRBEdit.h"
@@ -11,7 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-const QString CertBanMismatchText = u"您欲上傳之附件資料（ＢＡＮ）與憑證資料不符"_s u"\r\n\r\n"_s
+const QString CertBanMismatchText = u"您欲上傳之附件資料（ＢＡＮ）與憑證資料不符"_s
+                                    u"\r\n\r\n"_s
                                     u"　　【無　法　執　行　上　傳　作　業】"_s;
 
 namespace {
@@ -64,6 +66,8 @@ void TfrmCertSelect::btnIC_CardClick()
 void TfrmCertSelect::btnAccountClick()
 {
     CertType = u"1"_s;
+    if (dmAllPages)
+        dmAllPages->FMainBAN = myBAN;
     {
         TfrmCertLogin login(this);
         login.cedtBAN->setText(myBAN);

@@ -38,11 +38,11 @@ public:
     struct Received
     {
         bool complete = false;
-        QByteArray archive;   // the joined pieces
-        QString entryName;    // the archive's one entry
-        QByteArray content;   // its unpacked content
+        QByteArray archive; // the joined pieces
+        QString entryName;  // the archive's one entry
+        QByteArray content; // its unpacked content
         int entryCount = 0;
-        QString error;        // why the archive could not be read
+        QString error; // why the archive could not be read
         std::vector<qsizetype> pieceSizes;
     };
     Received received() const;

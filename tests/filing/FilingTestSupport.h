@@ -59,8 +59,8 @@ public:
     {
         plat::setClock(&m_clock);
         plat::setLocalIpAddressOverride(kClientIp);
-        plat::setOsDescriptionOverride(plat::OsDescription{kOsText, QStringLiteral("Linux"),
-                                                           QStringLiteral("6.1.0"), QStringLiteral("x86_64")});
+        plat::setOsDescriptionOverride(plat::OsDescription{
+            kOsText, QStringLiteral("Linux"), QStringLiteral("6.1.0"), QStringLiteral("x86_64")});
         plat::setShellOpener(&opener);
         plat::setRegistryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath"),
                                tree.parentDir() + QStringLiteral("/UpLoad/"));

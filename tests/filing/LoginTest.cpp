@@ -2,6 +2,7 @@
 #include "unitCertLogin.h"
 #include "unitCertSelect.h"
 
+#include "DmPage.h"
 #include "FakeCardClient.h"
 #include "FilingTestSupport.h"
 #include "GradBtn.h"
@@ -64,11 +65,11 @@ protected:
 TEST_F(LoginTest, TheAccountLoginTakesOnlyAStrongPassword)
 {
     const std::pair<QString, bool> cases[] = {
-        {u"Abc1234"_s, false},    // 7 characters
-        {u"abcdefgh1"_s, false},  // two classes
-        {u"ABCDEFGH"_s, false},   // one class
-        {u"Abcdefg1"_s, true},    // three classes, 8 characters
-        {u"abcdef1!()"_s, true},  // lower case, digits and symbols
+        {u"Abc1234"_s, false},      // 7 characters
+        {u"abcdefgh1"_s, false},    // two classes
+        {u"ABCDEFGH"_s, false},     // one class
+        {u"Abcdefg1"_s, true},      // three classes, 8 characters
+        {u"abcdef1!()"_s, true},    // lower case, digits and symbols
         {u"Abcdefgh12345"_s, true}, // 13 typed: the box keeps 12
     };
     for (const auto &[password, strong] : cases) {
@@ -300,6 +301,8 @@ TEST_F(LoginTest, TheCardLoginNeedsTheFilersOwnCard)
 
 TEST_F(LoginTest, TheChoiceTakesWhatTheLoginsAnswered)
 {
+    TdmAllPages pages;
+    pages.FMainBAN = u"99999999"_s;
     TfrmCertSelect select(nullptr);
     select.myBAN = kFilerBan;
     env.presenter.expectDialog([](QObject *object) {
@@ -313,6 +316,7 @@ TEST_F(LoginTest, TheChoiceTakesWhatTheLoginsAnswered)
         });
     });
     select.btnAccountClick();
+    EXPECT_EQ(pages.FMainBAN, kFilerBan);
     EXPECT_EQ(select.CertType, u"1"_s);
     EXPECT_TRUE(select.doUpLoad);
     EXPECT_EQ(select.BANPasswd, u"Abcd1234"_s);

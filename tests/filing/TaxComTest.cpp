@@ -42,12 +42,10 @@ protected:
 
 TEST_F(ReplyTest, CodeReadsAsMinus999UnlessItIsANumber)
 {
-    const std::pair<const char *, int> cases[] = {{"<TAX><Code>0</Code></TAX>", 0},
-                                                  {"<TAX><Code> 12 </Code></TAX>", 12},
-                                                  {"<TAX><Code>-3</Code></TAX>", -3},
-                                                  {"<TAX><Code>abc</Code></TAX>", -999},
-                                                  {"<TAX><Code></Code></TAX>", -999},
-                                                  {"<TAX><Msg>no code</Msg></TAX>", -999}};
+    const std::pair<const char *, int> cases[] = {
+        {"<TAX><Code>0</Code></TAX>", 0},   {"<TAX><Code> 12 </Code></TAX>", 12},
+        {"<TAX><Code>-3</Code></TAX>", -3}, {"<TAX><Code>abc</Code></TAX>", -999},
+        {"<TAX><Code></Code></TAX>", -999}, {"<TAX><Msg>no code</Msg></TAX>", -999}};
     for (const auto &[reply, code] : cases) {
         Load(QString::fromUtf8(reply));
         EXPECT_EQ(ReplyXML->Code(), code) << reply;
@@ -104,9 +102,10 @@ TEST_F(ReplyTest, TheCollectionsWriteIntoTheDocument)
     auto updates = ReplyXML->UpdateList();
     updates->Add()->SetName(u"x.so"_s);
     updates->Insert(0)->SetVersion(u"3"_s);
-    EXPECT_EQ(ReplyXML->OwnerDocument().toString(-1),
-              u"<TAX><Code>0</Code><DataList><Data Name=\"a\">1</Data><Data Name=\"b\"/></DataList>"
-              "<UpdateList><Version>3</Version></UpdateList><UpdateList><Name>x.so</Name></UpdateList></TAX>"_s);
+    EXPECT_EQ(
+        ReplyXML->OwnerDocument().toString(-1),
+        u"<TAX><Code>0</Code><DataList><Data Name=\"a\">1</Data><Data Name=\"b\"/></DataList>"
+        "<UpdateList><Version>3</Version></UpdateList><UpdateList><Name>x.so</Name></UpdateList></TAX>"_s);
 }
 
 TEST_F(ReplyTest, ABrokenReplyAfterAGoodOneLeavesNoBinding)
@@ -121,15 +120,17 @@ TEST_F(ReplyTest, ABrokenReplyAfterAGoodOneLeavesNoBinding)
 TEST_F(ReplyTest, DocumentTypeDeclarationsAreRefused)
 {
     Refuse(u"<!DOCTYPE TAX SYSTEM \"file:///etc/passwd\"><TAX><Code>0</Code></TAX>"_s);
-    Refuse(u"<?xml version=\"1.0\"?><!DOCTYPE TAX [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
-           "<TAX><Code>0</Code><Msg>&b;&b;</Msg></TAX>"_s);
+    Refuse(
+        u"<?xml version=\"1.0\"?><!DOCTYPE TAX [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+        "<TAX><Code>0</Code><Msg>&b;&b;</Msg></TAX>"_s);
     Refuse(u"<TAX><Code>0</Code><Msg>&undeclared;</Msg></TAX>"_s);
 }
 
 TEST(TagReply, ItemsSeparatedOrNotAllArrive)
 {
-    const QString separated = u"<result><code>0</code><msg>ok</msg><date>1140515</date><datalist>"
-                              "<data name=\"a\">1</data>\n<data name=\"bb\">22</data>\n</datalist></result>"_s;
+    const QString separated =
+        u"<result><code>0</code><msg>ok</msg><date>1140515</date><datalist>"
+        "<data name=\"a\">1</data>\n<data name=\"bb\">22</data>\n</datalist></result>"_s;
     ParseTagReply(separated);
     EXPECT_EQ(ReplyList, (QStringList{u"code=0"_s, u"msg=ok"_s, u"date=1140515"_s, u"a=1"_s, u"bb=22"_s}));
     // Written without anything between them the items used to lose every one after the first.
@@ -180,8 +181,9 @@ TEST_F(CryptFileTest, EncryptingRemovesThePlainFileDecryptingKeepsTheSource)
     EXPECT_EQ(env.com->CryptFileWithKey(source, path(u"k01.dat"_s), password(), TTaxType::JAF, 0),
               path(u"k01.dat"_s));
     EXPECT_FALSE(QFileInfo::exists(source));
-    EXPECT_EQ(env.com->CryptFileWithKey(path(u"k01.dat"_s), path(u"back.csv"_s), password(), TTaxType::JAF, 1),
-              path(u"back.csv"_s));
+    EXPECT_EQ(
+        env.com->CryptFileWithKey(path(u"k01.dat"_s), path(u"back.csv"_s), password(), TTaxType::JAF, 1),
+        path(u"back.csv"_s));
     EXPECT_TRUE(QFileInfo::exists(path(u"k01.dat"_s)));
     EXPECT_EQ(readWholeFile(path(u"back.csv"_s)), plain);
     // Without a destination the result is the text itself.
@@ -195,7 +197,8 @@ TEST_F(CryptFileTest, AFailedDecryptionKeepsTheOldDestination)
     const QString source = env.tree.write(u"ZEL/K01/plain.csv"_s, QByteArray(64, 'a') + "\r\n");
     env.com->CryptFileWithKey(source, path(u"k01.dat"_s), password(), TTaxType::JAF, 0);
     const QString old = env.tree.write(u"ZEL/K01/out.csv"_s, "old");
-    EXPECT_THROW(env.com->CryptFileWithKey(path(u"k01.dat"_s), old, u"wrong"_s, TTaxType::JAF, 1), EStreamError);
+    EXPECT_THROW(env.com->CryptFileWithKey(path(u"k01.dat"_s), old, u"wrong"_s, TTaxType::JAF, 1),
+                 EStreamError);
     EXPECT_EQ(readWholeFile(old), QByteArray("old"));
 }
 

@@ -42,8 +42,8 @@ TEST_F(InsertVarTest, TheQueryOfEachLogin)
 {
     using P = std::vector<std::pair<QString, QString>>;
     auto common = [](const QString &type, const QString &agent, const QString &passwd) {
-        return P{{u"ban"_s, kFilerBan},      {u"agentBan"_s, agent},          {u"certtp"_s, type},
-                 {u"passwd"_s, passwd},      {u"version"_s, u"1.00"_s},       {u"versionDate"_s, u"1140501"_s},
+        return P{{u"ban"_s, kFilerBan},      {u"agentBan"_s, agent},    {u"certtp"_s, type},
+                 {u"passwd"_s, passwd},      {u"version"_s, u"1.00"_s}, {u"versionDate"_s, u"1140501"_s},
                  {u"clientIp"_s, kClientIp}, {u"osTp"_s, kOsText}};
     };
     struct Case
@@ -51,7 +51,8 @@ TEST_F(InsertVarTest, TheQueryOfEachLogin)
         QString type;
         QString agent; // expected agentBan
         QString passwd;
-    } cases[] = {{u"1"_s, QString(), u"Abcd1234"_s}, {u"9"_s, u"12345675"_s, u"Abcd1234"_s}, {u"3"_s, {}, {}}};
+    } cases[] = {
+        {u"1"_s, QString(), u"Abcd1234"_s}, {u"9"_s, u"12345675"_s, u"Abcd1234"_s}, {u"3"_s, {}, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         P expected = common(c.type, c.agent, c.passwd);
@@ -66,8 +67,8 @@ TEST_F(InsertVarTest, TheQueryOfEachLogin)
 
 TEST_F(InsertVarTest, TheUploadPartEndsWithTheFileFields)
 {
-    const auto params = Pairs(env.upload->insertVar(2, u"K"_s, u"114"_s, kFilerBan, u"1"_s, u"Abcd1234"_s,
-                                                    QString(), u"U&1=%2"_s));
+    const auto params = Pairs(
+        env.upload->insertVar(2, u"K"_s, u"114"_s, kFilerBan, u"1"_s, u"Abcd1234"_s, QString(), u"U&1=%2"_s));
     ASSERT_EQ(params.size(), 13u);
     EXPECT_EQ(params[8], std::make_pair(u"dataYr"_s, u"114"_s));
     EXPECT_EQ(params[9], std::make_pair(u"updSerial"_s, u"U&1=%2"_s)); // one value, whatever it holds
@@ -81,8 +82,8 @@ TEST_F(InsertVarTest, TheUploadPartEndsWithTheFileFields)
 TEST_F(InsertVarTest, ACardQuerySignsWithThePinOfTheRun)
 {
     EnteredPin = u"1234"_s;
-    const auto params = Pairs(env.upload->insertVar(1, u"K"_s, u"114"_s, kFilerBan, u"2"_s, u"ignored"_s,
-                                                    u"ignored"_s, QString()));
+    const auto params = Pairs(
+        env.upload->insertVar(1, u"K"_s, u"114"_s, kFilerBan, u"2"_s, u"ignored"_s, u"ignored"_s, QString()));
     ASSERT_EQ(params.size(), 11u);
     EXPECT_EQ(params[1].second, QString()); // agentBan
     EXPECT_EQ(params[3].second, QString()); // passwd
@@ -112,8 +113,8 @@ protected:
 TEST_F(PostQueryTest, FieldsArriveInOrderAndEachValueStaysOneField)
 {
     QString reply;
-    PostQuery(server.url(u"/echo?"_s), TRequestParams{{u"a"_s, u"x+y/z=="_s}, {u"b"_s, u"1&c=2"_s},
-                                                      {u"c"_s, u"%41 中\r\n"_s}},
+    PostQuery(server.url(u"/echo?"_s),
+              TRequestParams{{u"a"_s, u"x+y/z=="_s}, {u"b"_s, u"1&c=2"_s}, {u"c"_s, u"%41 中\r\n"_s}},
               QString(), reply);
     EXPECT_EQ(reply, u"<TAX/>"_s);
     ASSERT_EQ(server.requestCount(), 1u);
@@ -151,7 +152,8 @@ TEST_F(PostQueryTest, AFileGoesAsTheUploadFilePart)
 
 TEST_F(PostQueryTest, AFailedRequestGivesAnEmptyReply)
 {
-    server.on("POST", "/fail", [](const loopback::Request &) { return loopback::Reply::withStatus(500, "<TAX/>"); });
+    server.on("POST", "/fail",
+              [](const loopback::Request &) { return loopback::Reply::withStatus(500, "<TAX/>"); });
     QString reply = u"old"_s;
     PostQuery(server.url(u"/fail"_s), TRequestParams{}, QString(), reply);
     EXPECT_EQ(reply, QString());

@@ -115,7 +115,8 @@ TEST_F(UploadFilingTest, ASmallFilingEndsInItsReceiptFile)
     const auto queries = service.queries();
     ASSERT_EQ(queries.size(), 1u);
     const loopback::Request &q = queries.front();
-    EXPECT_EQ(FieldNames(q), "ban,agentBan,certtp,passwd,version,versionDate,clientIp,osTp,isNew,dataYr,seal");
+    EXPECT_EQ(FieldNames(q),
+              "ban,agentBan,certtp,passwd,version,versionDate,clientIp,osTp,isNew,dataYr,seal");
     EXPECT_EQ(q.field("ban"), "04595257");
     EXPECT_EQ(q.field("agentBan"), "");
     EXPECT_EQ(q.field("certtp"), "1");
@@ -131,8 +132,9 @@ TEST_F(UploadFilingTest, ASmallFilingEndsInItsReceiptFile)
     const auto uploads = service.uploads();
     ASSERT_EQ(uploads.size(), 1u);
     const loopback::Request &u = uploads.front();
-    EXPECT_EQ(FieldNames(u), "ban,agentBan,certtp,passwd,version,versionDate,clientIp,osTp,dataYr,updSerial,"
-                             "fileNo,fileTotal,fileCd,fileSize,crc,isSplitFile,splitTotal,splitNo,uploadSize,seal");
+    EXPECT_EQ(FieldNames(u),
+              "ban,agentBan,certtp,passwd,version,versionDate,clientIp,osTp,dataYr,updSerial,"
+              "fileNo,fileTotal,fileCd,fileSize,crc,isSplitFile,splitTotal,splitNo,uploadSize,seal");
     EXPECT_EQ(u.field("updSerial"), "U20250515001");
     EXPECT_EQ(u.field("fileNo"), "1");
     EXPECT_EQ(u.field("fileTotal"), "1");
@@ -228,8 +230,10 @@ TEST_F(UploadFilingTest, ARefusedQueryShowsItsMessageAndUploadsNothing)
          u"獨資合夥組織請併001檔網路申報或另採媒體申報"_s, plat::MsgIcon::Information},
         {"partnership", FilingService::reply(0, "", "", {{"orgntp", "6"}, {"updserial", "U1"}}),
          u"獨資合夥組織請併001檔網路申報或另採媒體申報"_s, plat::MsgIcon::Information},
-        {"broken XML", "<TAX><Code>0</Code><DataList>", u"無法解讀稅務機關的回覆資料："_s, plat::MsgIcon::Error},
-        {"another root", "<REPLY><Code>0</Code></REPLY>", u"無法解讀稅務機關的回覆資料："_s, plat::MsgIcon::Error},
+        {"broken XML", "<TAX><Code>0</Code><DataList>", u"無法解讀稅務機關的回覆資料："_s,
+         plat::MsgIcon::Error},
+        {"another root", "<REPLY><Code>0</Code></REPLY>", u"無法解讀稅務機關的回覆資料："_s,
+         plat::MsgIcon::Error},
         {"document type declaration",
          "<?xml version=\"1.0\"?><!DOCTYPE TAX [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
          "<TAX><Code>0</Code><Msg>&x;</Msg></TAX>",
@@ -373,7 +377,8 @@ TEST_F(UploadFilingTest, AWindowClosedWithoutALoginSendsNothing)
     UploadFiling(u"K"_s, env.writeFiling(kSmallFiling), kFilerBan, u"114"_s, u"3"_s);
     EXPECT_TRUE(env.presenter.boxes().empty());
     EXPECT_EQ(service.server.requestCount(), 0u);
-    EXPECT_TRUE(readWholeFile(env.tree.parentDir() + u"/ActionZV.Log"_s).contains(plat::toAnsi(u"憑證種類: "_s)));
+    EXPECT_TRUE(
+        readWholeFile(env.tree.parentDir() + u"/ActionZV.Log"_s).contains(plat::toAnsi(u"憑證種類: "_s)));
 }
 
 class CardUploadTest : public UploadFilingTest
@@ -426,10 +431,11 @@ TEST_F(CardUploadTest, APieceWhoseSignatureFailsIsNotSent)
 {
     EnteredPin = u"9999"_s; // the card refuses it
     const QString file = env.writeFiling(kSmallFiling);
-    const TRequestParams common = env.upload->insertVar(2, u"K"_s, u"114"_s, kFilerBan, u"2"_s, QString(),
-                                                        QString(), u"U1"_s);
+    const TRequestParams common =
+        env.upload->insertVar(2, u"K"_s, u"114"_s, kFilerBan, u"2"_s, QString(), QString(), u"U1"_s);
     env.presenter.expectBox(plat::Ok);
-    EXPECT_FALSE(UploadFileInPieces(FilingUploadAddress(u"K"_s), common, file, u"2"_s, kFilerBan, u"K"_s, u"3"_s));
+    EXPECT_FALSE(
+        UploadFileInPieces(FilingUploadAddress(u"K"_s), common, file, u"2"_s, kFilerBan, u"K"_s, u"3"_s));
     EXPECT_EQ(boxTexts(), QStringList{u"檔案加密失敗"_s});
     EXPECT_EQ(service.server.requestCount(), 0u);
     EXPECT_EQ(env.tempFiles(), QStringList{u"K01123.k01"_s});
