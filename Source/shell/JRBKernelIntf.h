@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+class QWidget;
+
+// What the data controls of the kit (edit, label, caption, bitmap button) need of the
+// data-control kernel, the record-editing panel around them. The kernel itself is a widget
+// that also implements IJRBKernel; a control finds it among its ancestors. No form of the
+// program places a kernel, so every kernel path of the controls is idle there.
+
+enum TAlignment
+{
+    taLeftJustify,
+    taRightJustify,
+    taCenter
+};
+
+// Field type codes of the data-access layer, as the kernel reports them.
+enum TFieldType : int
+{
+    ftUnknown = 0,
+    ftString = 1,
+    ftSmallint = 2,
+    ftInteger = 3,
+    ftWord = 4,
+    ftBoolean = 5,
+    ftFloat = 6,
+    ftCurrency = 7,
+    ftBCD = 8,
+    ftDate = 9,
+    ftTime = 10,
+    ftDateTime = 11,
+    ftLargeint = 25,
+};
+
+// The kernel's message to its controls, and its codes.
+constexpr int CM_KERNELNOTIFY = 0x1400;
+enum TKernelNotifyCode : int
+{
+    knResetData = 1,   // load your text from the record
+    knResetState = 2,  // re-evaluate your state
+    knRewriteData = 3, // write your text to the record
+    knClearData = 4,   // clear your text
+    knAddQuery = 5,    // add your query condition
+    knHasError = 6,    // answer 1 when your input has an error
+    knQueryMode = 7,   // query mode changed
+};
+
+// The kernel's action types, one per action with a shortcut.
+enum TJRBActionType : int
+{
+    cactAppend,
+    cactUpdate,
+    cactDelete,
+    cactClearShow,
+    cactQuery,
+    cactFirst,
+    cactPrior,
+    cactNext,
+    cactLast,
+    cactQuit,
+};
+
+class IJRBKernel
+{
+public:
+    virtual ~IJRBKernel() = default;
+
+    // The kernel as a widget (the panel its controls lie in).
+    virtual QWidget *KernelWidget() = 0;
+    // Whether the kernel is still being loaded from its form.
+    virtual bool IsKernelLoading() const = 0;
+
+    virtual QString GetFieldText(const QString &fieldName) = 0;
+    virtual void SetFieldText(const QString &fieldName, const QString &value) = 0;
+    virtual int GetFieldType(const QString &fieldName) = 0; // a TFieldType code
+    virtual int GetFieldMaxLength(const QString &fieldName) = 0;
+    virtual int GetFieldPercision(const QString &fieldName) = 0;
+    virtual QString GetFieldLabel(const QString &fieldName) = 0;
+    virtual TAlignment GetFieldAlignment(const QString &fieldName) = 0;
+    virtual bool IsRegExMatch(const QString &fieldName, const QString &value) = 0;
+    virtual bool HasValidator() const = 0;
+    virtual bool ValidateField(const QString &fieldName, const QString &value, QString &errorMsg) = 0;
+    virtual void AddQueryFilter(const QString &fieldName, const QString &queryData) = 0;
+    virtual void Warning(QWidget *sender, const QString &msg) = 0;
+    virtual QString LastErrorMessage() const = 0;
+    virtual void SetLastErrorMessage(const QString &message) = 0;
+
+    // State the bitmap buttons follow.
+    virtual bool Active() = 0;
+    virtual bool CanModify() = 0;
+    virtual bool IsEmpty() = 0;
+    virtual bool Bof() = 0;
+    virtual bool Eof() = 0;
+    virtual bool InClear() const = 0;
+    virtual bool InQuery() const = 0;
+    virtual void SetInQuery(bool inQuery) = 0;
+    // The shortcut of the kernel's action of that type (empty: none).
+    virtual QKeySequence ActionShortCut(TJRBActionType type) const = 0;
+
+    // The actions the bitmap buttons run.
+    virtual bool DBAppend() = 0;
+    virtual bool DBUpdate() = 0;
+    virtual bool DBDelete() = 0;
+    virtual bool DBClearShow() = 0;
+    virtual bool DBFirst() = 0;
+    virtual bool DBPrior() = 0;
+    virtual bool DBNext() = 0;
+    virtual bool DBLast() = 0;
+};
+
+// A control the kernel speaks to. A kernel detaches its controls (AttachKernel(nullptr)) before
+// it goes away.
+class IJRBDataControl
+{
+public:
+    virtual ~IJRBDataControl() = default;
+    // CM_KERNELNOTIFY with one of the codes above; the message result.
+    virtual int KernelNotify(int code) = 0;
+    virtual void AttachKernel(IJRBKernel *kernel) = 0;
+    virtual IJRBKernel *JRBKernel() const = 0;
+};
+
+// The nearest kernel among the control's ancestors, or none.
+IJRBKernel *FindKernel(const QWidget *control);
+// Whether the form that holds the control is showing (kernel messages count only then).
+bool IsFormShowing(const QWidget *control);
+
+#include <functional>
+
+class QObject;
+
+// Events of the data controls.
+using TNotifyEvent = std::function<void(QObject *sender)>;
+// May change the value loaded from or written to the kernel.
+using TJRBSetData = std::function<void(QObject *sender, const QString &fieldName, QString &newValue)>;
+// The application's check of a value: may set an error text and the error flag.
+using TCheckData = std::function<void(QObject *sender, const QString &fieldName, const QString &oldValue,
+                                      const QString &newValue, QString &errorMsg, bool &hasError)>;
+// May change or suppress (isQueryKey false) the query condition.
+using TQueryDataEvent = std::function<void(QObject *sender, QString &value, bool &isQueryKey)>;
