@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -49,13 +50,18 @@ void readArchive(const QString &path)
         return;
     }
     const int count = zlb.FileCount();
+    qint64 extracted = 0;
     for (int i = 0; i < count; ++i) {
         const TZLBFileRec rec = zlb.GetFileItem(i);
         if (i < 4)
             (void)zlb.FileInArchive(rec.Path() + rec.Name());
         NullDevice sink;
         refuseOrPass([&] { zlb.ExtractStreamByIndex(&sink, i); });
+        extracted += sink.written;
     }
+    // No archive gives more than deflate's best ratio of its own size.
+    if (extracted > QFileInfo(path).size() * 1032 + 64 * qint64(count))
+        __builtin_trap();
     const QString out = QDir(fuzz::workDir()).filePath(QStringLiteral("extract"));
     for (bool withPath : {false, true}) {
         zlb.ExtractWithPath = withPath;
