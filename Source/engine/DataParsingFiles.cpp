@@ -86,7 +86,7 @@ public:
     ~TBatchScope()
     {
         try {
-            if (m_records.State() != dsBrowse)
+            if (m_records.State() == dsInsert || m_records.State() == dsEdit)
                 m_records.Cancel();
             m_records.FlushBatchPost();
         } catch (...) {
@@ -522,7 +522,7 @@ bool TStreamParsing::SearchExactly(const QStringList &KeyFields, const QStringLi
         return plat::trim(field->PlainText()) == value;
     };
     FRecData->First();
-    while (true) {
+    for (int left = RecordCount(); left > 0; --left) {
         LoadCurrentRecord();
         bool all = true;
         for (qsizetype k = 0; k < KeyFields.size() && all; ++k)
@@ -531,9 +531,7 @@ bool TStreamParsing::SearchExactly(const QStringList &KeyFields, const QStringLi
             DataChange();
             return true;
         }
-        if (FRecData->Eof())
-            break;
-        FRecData->Next();
+        FRecData->Next(); // on the last record only Eof becomes true
         if (FRecData->Eof())
             break;
     }

@@ -482,6 +482,9 @@ TEST(CodeTableLookups, ByteStorageComparesRecordSlices)
         EXPECT_EQ(table.RecNo(), 0);
         EXPECT_TRUE(table.SearchExactly({u("Q"), u("N")}, {u("5"), u("丙")}, true));
         EXPECT_EQ(table.RecNo(), 2);
+        EXPECT_FALSE(table.SearchExactly({u("N")}, {u("丁")}, true));
+        EXPECT_TRUE(table.Eof());
+        EXPECT_EQ(table.RecNo(), 3);
         EXPECT_EQ(table.RecordCount(), 4);
     }
 }
