@@ -1,24 +1,15 @@
 #include "VerifyFileInfo.h"
 
-namespace {
-QString g_mainBAN;
-QString g_txtExt;
-} // namespace
+#include "DmPage.h"
 
 QString CurrentMainBAN()
 {
-    return g_mainBAN;
+    return dmAllPages ? dmAllPages->FMainBAN : QString();
 }
 
 QString CurrentTxtExt()
 {
-    return g_txtExt;
-}
-
-void SetCurrentVerifyFile(const QString &mainBAN, const QString &txtExt)
-{
-    g_mainBAN = mainBAN;
-    g_txtExt = txtExt;
+    return dmAllPages ? dmAllPages->TxtExt : QString();
 }
 
 QString FileNamePart(const QString &text)

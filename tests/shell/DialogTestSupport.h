@@ -2,12 +2,12 @@
 
 #include "Clock.h"
 #include "DialogBase.h"
+#include "DmPage.h"
 #include "Fonts.h"
 #include "Settings.h"
 #include "ShellOpen.h"
 #include "TAXVar.h"
 #include "TempTree.h"
-#include "VerifyFileInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -71,13 +72,18 @@ public:
         SystemTitle = QStringLiteral("營利事業投資人明細及分配盈餘媒體申報審核系統");
         plat::setRegistryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath"),
                                uploadRoot());
-        SetCurrentVerifyFile(QStringLiteral("12345675"), QStringLiteral(".K01"));
+        if (!dmAllPages)
+            m_dm = std::make_unique<TdmAllPages>();
+        dmAllPages->FMainBAN = QStringLiteral("12345675");
+        dmAllPages->TxtExt = QStringLiteral(".K01");
         plat::setShellOpener(&opener);
     }
     ~DialogEnv()
     {
         plat::setShellOpener(nullptr);
-        SetCurrentVerifyFile(QString(), QString());
+        dmAllPages->FMainBAN.clear();
+        dmAllPages->TxtExt.clear();
+        m_dm.reset();
         plat::setRegistryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath"),
                                QString());
         TaxYear = m_saved[0];
@@ -98,6 +104,7 @@ public:
 
 private:
     QStringList m_saved;
+    std::unique_ptr<TdmAllPages> m_dm;
 };
 
 // Types the text into the widget key by key, Chinese and full-width characters included (which

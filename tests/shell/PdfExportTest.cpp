@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -330,6 +331,33 @@ TEST(ErrorListPdf, ALockedPdfIsAskedAboutBeforeAnythingIsWritten)
     EXPECT_TRUE(env.opener.opened.empty());
 }
 
+TEST(ErrorListPdf, AFailureIsShownAndTheWindowStaysOpen)
+{
+    DialogEnv env;
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    QFile blocker(env.uploadRoot() + u"ErrLst"_s); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    presenter.expectBox(plat::Ok);
+    bool stillOpen = false;
+    presenter.expectDialog([&](QObject *dialog) {
+        auto *w = static_cast<TfrmErrorDialog *>(dialog);
+        return ExecWith(w, [&, w] {
+            QTest::mouseClick(w->BitBtn1(), Qt::LeftButton);
+            stillOpen = w->isVisible() && w->modalResult() == plat::mrNone;
+            QTest::mouseClick(w->BitBtn2(), Qt::LeftButton);
+        });
+    });
+    ShowErrorList(u"x\r"_s, u"2"_s, 1);
+    FreeErrorDialog();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(presenter.boxes().size(), 1u);
+    EXPECT_EQ(presenter.boxes()[0].text, u"無法產生目錄:"_s + env.uploadRoot() + u"ErrLst/"_s);
+    EXPECT_EQ(QRVeriErrLst, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 // ---- The password dialog
 
 // Runs AskPdfPassword with the steps inside the dialog's loop; returns its answer.
@@ -369,6 +397,7 @@ TEST(PasswordDialog, SevenAreRefusedEightEqualAccepted)
         TypeText(d->cedtPasswd, u"abc1234"_s);
         TypeText(d->cedtConfPasswd, u"abc1234"_s);
         QTest::mouseClick(d->btnLogin, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), d->cedtPasswd);
         TypeText(d->cedtPasswd, u"X"_s);
         TypeText(d->cedtConfPasswd, u"X"_s);
         QTest::mouseClick(d->btnLogin, Qt::LeftButton);
