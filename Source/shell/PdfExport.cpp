@@ -74,12 +74,23 @@ QString causeOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+void RemoveWorkFolder(const QString &folder) noexcept
+{
+    try {
+        if (QFileInfo(folder).isDir())
+            DeleteDirFiles(folder, QStringLiteral("*.*"));
+    } catch (...) {
+        plat::debugOutput(folder + QStringLiteral("目錄刪除失敗！"));
+    }
+}
+
 // Makes the work folder (one level: its parent, the hidden work folder, exists from start-up).
 QString MakeWorkFolder()
 {
     if (TempDir.isEmpty())
         throw Exception(QStringLiteral("未設定暫存目錄"));
     const QString folder = PdfWorkFolder();
+    RemoveWorkFolder(folder); // what a broken run left there goes first
     if (!QFileInfo(folder).isDir() &&
         !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw Exception(plat::format(QStringLiteral("無法產生目錄:%s"), {folder}));
@@ -109,16 +120,6 @@ QStringList RenderPageImages(const TReportList &reports, const QString &folder)
         }
     }
     return images;
-}
-
-void RemoveWorkFolder(const QString &folder) noexcept
-{
-    try {
-        if (QFileInfo(folder).isDir())
-            DeleteDirFiles(folder, QStringLiteral("*.*"));
-    } catch (...) {
-        plat::debugOutput(folder + QStringLiteral("目錄刪除失敗！"));
-    }
 }
 
 } // namespace
