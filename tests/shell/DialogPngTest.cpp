@@ -50,6 +50,11 @@ struct PictureCase
     std::function<std::unique_ptr<QWidget>()> make;
 };
 
+void PrintTo(const PictureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DialogPicture : public ::testing::TestWithParam<PictureCase>
 {
 };
@@ -110,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                         d->DefaultPassword = u"123456789"_s;
                         return std::unique_ptr<QWidget>(std::move(d));
                     }},
-        PictureCase{"frmPassWdSetUp_NoDefault", [] { return std::make_unique<TfrmPassWdSetUp>(nullptr); }}),
-    [](const ::testing::TestParamInfo<PictureCase> &info) { return std::string(info.param.name); });
+        PictureCase{"frmPassWdSetUp_NoDefault", [] { return std::make_unique<TfrmPassWdSetUp>(nullptr); }}));
 
 TEST(DialogPicture, ErrorListReportFirstPage)
 {

@@ -33,6 +33,11 @@ struct VerifyTypeCase
     const char *verifyType;
 };
 
+void PrintTo(const VerifyTypeCase &c, std::ostream *os)
+{
+    *os << c.button;
+}
+
 class VerifyTypeChoice : public ::testing::TestWithParam<VerifyTypeCase>
 {
 };
@@ -142,6 +147,11 @@ struct ConfirmCase
     bool upload, print;
     int printTop, printHeight, uploadHeight, closeLeft;
 };
+
+void PrintTo(const ConfirmCase &c, std::ostream *os)
+{
+    *os << c.mediaTp << "/" << c.verifyTp;
+}
 
 class ConfirmBoxLayout : public ::testing::TestWithParam<ConfirmCase>
 {
@@ -273,6 +283,11 @@ struct ShrinkCase
     int width;
     const char16_t *expected;
 };
+
+void PrintTo(const ShrinkCase &c, std::ostream *os)
+{
+    *os << QString::fromUtf16(c.text).size() << " by " << c.width;
+}
 
 class ShrinkString : public ::testing::TestWithParam<ShrinkCase>
 {

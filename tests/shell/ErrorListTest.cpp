@@ -59,6 +59,11 @@ struct KindCase
     const char16_t *title;
 };
 
+void PrintTo(const KindCase &c, std::ostream *os)
+{
+    *os << "kind \"" << c.kind << '"';
+}
+
 class ErrorListKind : public ::testing::TestWithParam<KindCase>
 {
 };
@@ -108,6 +113,11 @@ struct LayoutCase
     int clientWidth, screenWidth;
     TErrorListButtonGeometry expected;
 };
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.clientWidth << " on " << c.screenWidth;
+}
 
 class ErrorListButtons : public ::testing::TestWithParam<LayoutCase>
 {
