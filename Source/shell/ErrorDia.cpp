@@ -7,6 +7,7 @@
 #include "Presenter.h"
 #include "RptVeriErrLst.h"
 #include "SafeFile.h"
+#include "TAXCom.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
 #include "VerCtrls.h"
@@ -237,15 +238,17 @@ void TfrmErrorDialog::BitBtn1Click()
 
 void TfrmErrorDialog::BitBtn3Click()
 {
-    plat::FileDialogRequest request;
+    // The communication data module's save dialog, as it was last used.
+    plat::FileDialogRequest local;
+    plat::FileDialogRequest &request = dmTAXCom ? dmTAXCom->SaveDialog : local;
     request.kind = plat::FileDialogRequest::Save;
     request.filters = QStringList{QStringLiteral("錯誤清單 (*.TXT)")};
     request.defaultSuffix = QStringLiteral("TXT");
     request.fileName = ExeDir + FileNamePart(CurrentMainBAN()) + QStringLiteral("_Error.TXT");
-    request.directory = ExeDir;
     const std::optional<QString> chosen = plat::presenter().fileDialog(request);
     if (!chosen || chosen->isEmpty())
         return;
+    request.fileName = *chosen;
     plat::writeFileSafely(*chosen, ErrorListFileBytes(MemoLinesOf()));
 }
 

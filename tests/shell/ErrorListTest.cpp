@@ -2,6 +2,7 @@
 
 #include "ErrorDia.h"
 #include "ScriptedPresenter.h"
+#include "TAXCom.h"
 #include "TextCompat.h"
 
 #include <QPlainTextEdit>
@@ -175,8 +176,10 @@ std::vector<plat::FileDialogRequest> SaveList(const QString &body, const std::op
 TEST(ErrorListFile, IsWrittenInTheAnsiCodePageWithCrLf)
 {
     DialogEnv env;
+    TdmTAXCom com; // its save dialog keeps the chosen name
     const QString path = env.tree.root() + u"/list.TXT"_s;
     const auto requests = SaveList(u" 《1304》   錯誤\r"_s, path);
+    EXPECT_EQ(com.SaveDialog.fileName, path);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, plat::FileDialogRequest::Save);
     EXPECT_EQ(requests[0].fileName, ExeDir + u"12345675_Error.TXT"_s);
