@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace plat {
 namespace {
 // Profile files are small; anything larger is not one.
@@ -66,7 +68,8 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(
             QStringLiteral("無法讀取設定檔 %1: %2").arg(displayPath(fileName), file.errorString()));
-    const QByteArray bytes = file.read(MaxIniFileSize + 1);
+    // Sized by the file, not by the bound: a read of the bound would allocate it every time.
+    const QByteArray bytes = file.read(std::min(file.size(), MaxIniFileSize) + 1);
     if (bytes.size() > MaxIniFileSize)
         throw Exception(QStringLiteral("無法讀取設定檔 %1: 檔案過大").arg(displayPath(fileName)));
 

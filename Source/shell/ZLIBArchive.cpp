@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
@@ -211,6 +212,23 @@ void replaceFile(const QString &temp, const QString &target)
         throw error(QStringLiteral("Unable to replace file (%s)"), target);
     in.close();
     QFile::remove(temp);
+}
+
+// Every body has its own bytes: entries that share them would let a small archive expand
+// into any number of copies.
+void RequireSeparateBodies(const std::vector<TZLBFileRec> &entries)
+{
+    std::vector<std::pair<qint64, qint64>> bodies;
+    bodies.reserve(entries.size());
+    for (const TZLBFileRec &rec : entries) {
+        if (rec.csize > 0)
+            bodies.emplace_back(rec.start, qint64(rec.start) + rec.csize);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        if (bodies[i].first < bodies[i - 1].second)
+            throw EZLBError(FileListText);
+    }
 }
 
 } // namespace
@@ -517,10 +535,13 @@ std::vector<TZLBFileRec> TZLBArchive::ReadRegistry(QFile &file, const TZLBArchiv
         const bool inside =
             rec.osize >= 0 && rec.csize >= 0 && rec.start >= 0 && qint64(rec.start) + rec.csize <= bodies;
         const bool known = rec.Status == fsCompressed || (rec.Status == fsStored && rec.csize == rec.osize);
-        if (!inside || !known)
+        // A body cannot inflate beyond what deflate's best ratio allows.
+        const bool inflatable = rec.Status == fsStored || rec.osize <= qint64(rec.csize) * MaxInflateRatio + 64;
+        if (!inside || !known || !inflatable)
             throw EZLBError(FileListText);
         entries.push_back(std::move(rec));
     }
+    RequireSeparateBodies(entries);
     return entries;
 }
 

@@ -1,0 +1,32 @@
+// The format check of filing files against the compiled-in record definitions, on the
+// input as a K01 file, with the table given and with the table read from the file.
+#include "FuzzSupport.h"
+
+#include "Exceptions.h"
+#include "MediaFormat.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const nlohmann::ordered_json definitions = LoadJsonDefs();
+    if (definitions.is_null())
+        __builtin_trap(); // the shipped definitions must load
+    const QString path = fuzz::writeInput(QStringLiteral("input.K01"), data, size);
+    const TFormatMessageEvent report = [](QObject *, const QString &msg) {
+        if (msg.isEmpty())
+            __builtin_trap(); // a report is never empty
+    };
+    for (const QString &table : {QStringLiteral("K01"), QString()}) {
+        try {
+            const int result = CheckMediaFileFormat(path, definitions, true, table, report);
+            if (result < 0 || result > 5 || result == 4)
+                __builtin_trap();
+        } catch (const Exception &) {
+        }
+    }
+    QFile::remove(path);
+    return 0;
+}
