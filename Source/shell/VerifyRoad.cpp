@@ -5,6 +5,7 @@
 #include "BaseLib.h"
 #include "ChooseVerifyType.h"
 #include "ClassPage130.h"
+#include "DialogBase.h"
 #include "DmPage.h"
 #include "ErrorDia.h"
 #include "Exceptions.h"
