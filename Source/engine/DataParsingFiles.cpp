@@ -195,23 +195,6 @@ QString ReadTextFile(const QString &fileName, TTextEncoding encoding)
     return plat::fromAnsi(bytes);
 }
 
-QStringList TextLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool ContainsLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
@@ -332,7 +315,7 @@ void TStreamParsing::LoadFromCSV(const QString &FileName, bool VerifyHeader, boo
 void TStreamParsing::LoadFromTxtFile(const QString &FileName, TTextEncoding Encoding)
 {
     SetpureTxtFile(true);
-    const QStringList lines = TextLines(ReadTextFile(FileName, Encoding));
+    const QStringList lines = plat::splitLines(ReadTextFile(FileName, Encoding));
     PrepareForLoading(*this);
     TRecNoRestore restore(*this);
     FRecData->Clear();

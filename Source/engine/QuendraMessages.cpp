@@ -15,26 +15,6 @@ QString indexKey(const QString &id)
     return key;
 }
 
-// The lines of a text as a string list holds them: CR LF, CR and LF end a line, and a final
-// line break adds no empty line.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        lines << text.mid(start, end - start);
-        if (end < n && text.at(end) == QLatin1Char('\r') && end + 1 < n &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 QString translateLineBreaks(const QString &text)
 {
     QString out = text;
@@ -107,7 +87,7 @@ TMessageItem *TMessageItems::AddItem(const QString &AMsgID, const QString &AMsgT
 {
     auto item = std::make_unique<TMessageItem>(this);
     item->FMsgID = plat::trim(AMsgID);
-    item->FMsgText = splitLines(AMsgText);
+    item->FMsgText = plat::splitLines(AMsgText);
     TMessageItem *raw = item.get();
     FItems.push_back(std::move(item));
     const QString key = indexKey(AMsgID);
@@ -130,14 +110,14 @@ QString TMessageItems::GetMsg(const QString &AMsgID) const
 void TMessageItems::SetMsg(const QString &AMsgID, const QString &Value)
 {
     if (TMessageItem *item = FindItem(AMsgID))
-        item->FMsgText = splitLines(Value);
+        item->FMsgText = plat::splitLines(Value);
     else
         AddItem(AMsgID, Value);
 }
 
 void TMessageItems::AddLine(TMessageItem *item, const QString &line)
 {
-    const QStringList lines = splitLines(line);
+    const QStringList lines = plat::splitLines(line);
     if (lines.isEmpty())
         item->FMsgText << QString();
     else

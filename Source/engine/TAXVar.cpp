@@ -122,24 +122,6 @@ QList<QByteArray> splitByteLines(const QByteArray &data)
     return lines;
 }
 
-QStringList splitTextLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        lines << text.mid(start, end - start);
-        if (end < n && text.at(end) == QLatin1Char('\r') && end + 1 < n &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // How many leading bytes of data end on a whole UTF-8 sequence; the rest waits for more.
 qsizetype completeUtf8Prefix(const QByteArray &data)
 {
@@ -578,7 +560,7 @@ int CutFileAtRecordType(const QString &fileName, const QString &recType)
     file.close();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QStringList lines = splitTextLines(plat::decodeUtf8Strict(bytes));
+    const QStringList lines = plat::splitLines(plat::decodeUtf8Strict(bytes));
     qsizetype match = -1;
     for (qsizetype i = 0; i < lines.size() && match < 0; ++i) {
         if (lines.at(i).section(QLatin1Char('|'), 1, 1) == recType)

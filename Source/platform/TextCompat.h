@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <variant>
@@ -37,6 +38,10 @@ int strToIntDef(const QString &text, int defaultValue);
 qint64 strToInt64Def(const QString &text, qint64 defaultValue);
 // Raises EConvertError with the runtime's text when the whole text is not a number.
 int strToInt(const QString &text);
+
+// The lines of a text as a string list holds them: CR LF, CR and LF end a line, and a final
+// line break adds no empty line.
+QStringList splitLines(const QString &text);
 
 // Whether every code unit is 0-9 (and the text is not empty).
 bool isAllDigits(const QString &text);

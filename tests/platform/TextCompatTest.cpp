@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace plat;
+using namespace Qt::StringLiterals;
 
 TEST(Trim, RemovesControlsAndBlanksButKeepsIdeographicBlank)
 {
@@ -120,4 +121,13 @@ TEST(AnsiCodePage, RoundTripsBig5AndMarksUnmappable)
     EXPECT_EQ(toAnsi(QStringLiteral("中")), QByteArray("\xE4\xB8\xAD"));
     EXPECT_FALSE(isAnsiLeadByte(0xE4));
     setAnsiCodePage(QStringLiteral("CP950"));
+}
+
+TEST(SplitLines, BreaksAtCrLfCrAndLfWithoutATrailingEmptyLine)
+{
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\rc\nd")), (QStringList{"a"_L1, "b"_L1, "c"_L1, "d"_L1}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\n")), QStringList{"a"_L1});
+    EXPECT_EQ(splitLines(QStringLiteral("a\n\nb")), (QStringList{"a"_L1, QString(), "b"_L1}));
+    EXPECT_EQ(splitLines(QStringLiteral("\r\r\n")), (QStringList{QString(), QString()}));
+    EXPECT_TRUE(splitLines(QString()).isEmpty());
 }
