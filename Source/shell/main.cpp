@@ -11,6 +11,7 @@
 #include "StartUp.h"
 #include "TAXCom.h"
 #include "TAXVar.h"
+#include "TAXXSTarvel.h"
 #include "VerifyRoad.h"
 #include "WarningWindow.h"
 #include "ZELWSWait.h"
@@ -60,6 +61,10 @@ int main(int argc, char *argv[])
     plat::setEventPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 150);
 
     try {
+        // Shared libraries beside the program must be the shipped ones.
+        const QString dir = plat::programDir();
+        if (!CheckInstalledDlls(dir, plat::findFileCaseInsensitive(dir, QStringLiteral("Dlist.dat"))))
+            return 0;
         FilingPeriodEnd = QStringLiteral("1150601");
         if (!LoadProxySettings())
             return 0;
@@ -81,13 +86,15 @@ int main(int argc, char *argv[])
         DebugFlag = false;
         InitSystemGlobals();
 
-        // The updater that a start without "TarvelSuccess" would hand over to is not part of
-        // this program yet, so every start opens the main window.
+        // A start that is not the updater's restart hands over to the updater and ends. When
+        // the updater cannot be started the user has been told, and the program opens anyway.
+        if (!IsTarvelRestart(QCoreApplication::arguments()) && StartTarvelCheck())
+            return 0;
         TZelVerifyForm form;
         TfrmVeriVersion version(&form);
         frmVeriVersion = &version;
         CreateErrorDialog(&form);
-        QFile::remove(plat::programDir() + QStringLiteral("/TarvelXML.exe"));
+        DeleteTarvelCopy();
         form.showMaximized();
         app.exec();
         frmVeriVersion = nullptr;
