@@ -367,3 +367,54 @@ TEST(ReceiptMenu, PreviewShowsTheReceipt)
     EXPECT_EQ(previewName, u"ReportPreview"_s);
     EXPECT_FALSE(QFileInfo::exists(ReceiptPdfFolder()));
 }
+
+TEST(ReceiptReport, TaxOfficeFromTheTableAndNotKeptForTheNextReceipt)
+{
+    DialogEnv env;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(K01_SHIPPED_FILES_DIR "/TaxAdd.dat"),
+                            env.tree.programDir() + u"/TaxAdd.dat"_s));
+    const QStringList before = QDir(env.tree.programDir()).entryList(QDir::Files);
+    TQRP05A4 report;
+    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"A02"_s, {}, {}, u"12345675"_s, u"K01"_s, {}, {});
+    report.prepare();
+    EXPECT_EQ(report.qrlTitle09->text, u"範例北區國稅局範例乙分局"_s);
+    EXPECT_EQ(report.qrlTitleAddLabel->text, u"範例市大同區示範路二段22號"_s);
+    EXPECT_EQ(report.qrlR1->text, u"範例北區國稅局"_s);
+    EXPECT_EQ(report.qrlR2->text, u"範例乙分局"_s);
+
+    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"Z99"_s, {}, {}, u"12345675"_s, u"K01"_s, {}, {});
+    report.prepare();
+    EXPECT_EQ(report.qrlTitle09->text, u"國稅局"_s);
+    EXPECT_EQ(report.qrlTitleAddLabel->text, u"地址"_s);
+    EXPECT_TRUE(report.qrlR1->text.isEmpty());
+    EXPECT_TRUE(report.qrlR2->text.isEmpty());
+    EXPECT_EQ(QDir(env.tree.programDir()).entryList(QDir::Files), before); // no TmpTaxAdd.dat
+}
+
+TEST(ReceiptMenu, ALockedPdfIsAskedAboutAndCancelSkipsOnlyThatReceipt)
+{
+    DialogEnv env;
+    WriteReceipt(u"04595257"_s, u"丙公司"_s);
+    WriteReceipt(u"12345675"_s, u"甲公司"_s);
+    QDir().mkpath(GetUploadPath() + u"PDF/114/K01"_s);
+    const QString locked = GetUploadPath() + u"PDF/114/K01/114-04595257-K01-申報成功收執聯.pdf"_s;
+    WriteBytes(locked, QByteArray("held open"));
+    SetPdfTargetRemover([&](const QString &name) { return name == locked ? false : QFile::remove(name) || !QFileInfo::exists(name); });
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    presenter.expectDialog([&](QObject *dialog) {
+        auto *form = qobject_cast<TfrmRptSelect *>(dialog);
+        TickAll(form);
+        presenter.expectBox(plat::Cancel);
+        form->GradBtn1Click();
+        return int(plat::mrClose);
+    });
+    ShowReceiptSelect(u"K01"_s);
+    SetPdfTargetRemover({});
+    EXPECT_TRUE(presenter.allAnswered());
+    ASSERT_EQ(presenter.boxes().size(), 1u);
+    EXPECT_EQ(presenter.boxes()[0].text, u"無法存取以下這個檔案:\r\n"_s + locked +
+                                             u"\r\n提醒您！請先關閉前次開啟的PDF檔，關閉後再點選ok鍵，以利繼續作業。"_s);
+    EXPECT_EQ(readWholeFile(locked), QByteArray("held open"));
+    EXPECT_TRUE(OpensWith(ReceiptPdfFileName(u"12345675"_s), QString()));
+}
