@@ -418,3 +418,23 @@ TEST(ReceiptMenu, ALockedPdfIsAskedAboutAndCancelSkipsOnlyThatReceipt)
     EXPECT_EQ(readWholeFile(locked), QByteArray("held open"));
     EXPECT_TRUE(OpensWith(ReceiptPdfFileName(u"12345675"_s), QString()));
 }
+
+TEST(ReceiptMenu, WindowPicture)
+{
+    DialogEnv env;
+    WriteReceipt(u"12345675"_s, u"甲公司"_s);
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    presenter.expectDialog([&](QObject *dialog) {
+        auto *form = qobject_cast<TfrmRptSelect *>(dialog);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), QSize(266, 618));
+        EXPECT_TRUE(form->rgPdfPassWd->isVisible());
+        EXPECT_TRUE(ShowsSomething(SaveWindowPng(form, u"frmRptSelect"_s)));
+        form->hide();
+        return int(plat::mrClose);
+    });
+    ShowReceiptSelect(u"K01"_s);
+    EXPECT_TRUE(presenter.allAnswered());
+}
