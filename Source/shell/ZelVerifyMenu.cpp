@@ -16,6 +16,7 @@
 #include "TextCompat.h"
 #include "VerCtrls.h"
 #include "unitMsgDia.h"
+#include "unitRptSelect.h"
 #include "unitVeriVersion.h"
 
 #include <QAction>
@@ -235,9 +236,8 @@ void TZelVerifyForm::BuildMenu()
     add(n2, "N7", QStringLiteral("版　本　說　明"), &TZelVerifyForm::N7Click);
     add(n2, "N9", QStringLiteral("簡易認證密碼申請"), &TZelVerifyForm::N9Click);
     add(n2, "N10", QStringLiteral("網路申報狀況查詢"), &TZelVerifyForm::N10Click);
-    // The print window and the receipt menu are not part of this program yet.
+    // The print window is not part of this program yet.
     MenuItem(QStringLiteral("Print1"))->setEnabled(false);
-    MenuItem(QStringLiteral("Print2"))->setEnabled(false);
 }
 
 QAction *TZelVerifyForm::MenuItem(const QString &name) const
@@ -286,7 +286,7 @@ void TZelVerifyForm::PrintPRC117()
 }
 
 void TZelVerifyForm::Print1Click() {}
-void TZelVerifyForm::Print2Click() {}
+void TZelVerifyForm::Print2Click() { ShowReceiptSelect(QStringLiteral("K01")); }
 void TZelVerifyForm::Exit1Click() { close(); }
 
 void TZelVerifyForm::OpenAuthorityPage(const QString &path)
