@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CSVParser.h"
 #include "Component.h"
 #include "Exceptions.h"
 #include "RecordStream.h"
@@ -383,7 +384,9 @@ public:
     virtual qint64 Sum(const QString &FieldName);
     virtual qint64 SumCurrency(const QString &FieldName);
     virtual void Sort();
-    // The CSV writer SaveAsCSVStream takes its virtual slot here, with the loaders.
+    // Writes the records as separated text; the base writes nothing (see TStreamParsing).
+    virtual void SaveAsCSVStream(QIODevice &StorageStream, const QString &SeparatedChar,
+                                 TTextEncoding Encoding = TTextEncoding::None);
 
     void MsgRegister(TParsingMessageHandler Control) { FRegControl = std::move(Control); }
     void StateChange();
@@ -496,8 +499,73 @@ public:
     // The record stream's current record into the table and its fields.
     virtual void LoadCurrentRecord();
     virtual void Pack();
-    // Search, SearchExactly and SearchUseRegEx take their virtual slots here, with Locate,
-    // the CSV loaders and savers.
+
+    // Loading, saving and lookups (DataParsingFiles.cpp). Loaders and writers leave the table
+    // active and put the cursor back on the record number it had before, also after an
+    // error; they refuse a table that is closed, read-only or in the middle of an edit.
+    // Nothing here pumps the window messages: onOneRecordProcessed is the caller's hook.
+
+    // Replaces the records with the rows of a separated file (UTF-8 when no encoding is
+    // given): each row's cells go to the fields in order. With VerifyHeader the first row
+    // that is not blank must name the fields by their labels; its errors name the row
+    // (from 1) and the column (from 0). A missing file gives an empty table.
+    void LoadFromNewCSV(const QString &FileName, bool VerifyHeader = false,
+                        TTextEncoding Encoding = TTextEncoding::None, bool removeAllDoubleQuote = false,
+                        const QString &aSepChar = QStringLiteral(","));
+    void LoadFromNewCSV2(const QString &FileName, bool VerifyHeader = false,
+                         TTextEncoding Encoding = TTextEncoding::None, bool removeAllDoubleQuote = false,
+                         const QString &aSepChar = QStringLiteral(","))
+    {
+        LoadFromNewCSV(FileName, VerifyHeader, Encoding, removeAllDoubleQuote, aSepChar);
+    }
+    // The same from a text already in memory (a deciphered file, say); SourceName stands for
+    // the file name in the header messages.
+    void LoadFromNewCSVText(const QString &Text, const QString &SourceName, bool VerifyHeader = false,
+                            bool removeAllDoubleQuote = false, const QString &aSepChar = QStringLiteral(","));
+    // Adds the lines of a comma-separated file with double-quote handling (UTF-8 when no
+    // encoding is given) to the records held; a header error comes before any line is added.
+    void LoadFromCSV(const QString &FileName, bool VerifyHeader = false, bool SkipEmpty = true,
+                     TTextEncoding Encoding = TTextEncoding::None);
+    // Replaces the records with the non-blank lines of a fixed-width text file, each field
+    // cut from consecutive pieces of the line; sets pureTxtFile. Without an encoding: UTF-8
+    // behind its byte-order mark, else strict UTF-8, else the ANSI code page.
+    void LoadFromTxtFile(const QString &FileName, TTextEncoding Encoding = TTextEncoding::None);
+    // Every record as one line of trimmed field values joined by SeparatedChar, without
+    // quoting (fields filled with CR or LF after the first are left out, so are records whose
+    // values are all empty); the ANSI code page when no encoding is given, lines ended by
+    // CR LF. A value holding the separator or a line break cannot be written this way: the
+    // error names its record and field, and nothing is written.
+    void SaveAsCSVStream(QIODevice &StorageStream, const QString &SeparatedChar,
+                         TTextEncoding Encoding = TTextEncoding::None) override;
+    // Every record as a comma text of its trimmed values (UTF-8 when no encoding is given),
+    // with a first line of the labels when asked; written through writeFileSafely.
+    void SaveToCSV(const QString &FileName, bool IncludeHeader = false,
+                   TTextEncoding Encoding = TTextEncoding::None, bool WriteBOM = false);
+
+    // The lookups take one value (or pattern) per key field; no keys, unequal counts, no
+    // records or a table outside browsing give false without moving the cursor.
+    //
+    // Character storage: the first record of the last run of consecutive records whose key
+    // fields, trimmed, equal the trimmed values (scanning from the last record); without a
+    // match false with the cursor on record 0. Byte storage: the first record whose key
+    // slices equal the values in their record form; GotoRecord moves the cursor there.
+    bool Locate(const QStringList &KeyFields, const QStringList &Values, bool GotoRecord = true);
+    // The first record (from the first on) whose key fields in their record form equal the
+    // values in theirs; GotoRecord moves the cursor there, otherwise it stays. Never changes
+    // the records.
+    virtual bool Search(const QStringList &KeyFields, const QStringList &Values, bool GotoRecord = true);
+    // The first record whose key fields equal the trimmed values (integer and currency fields
+    // compared as integers: "0042" equals "42"; a text that is no integer as text); it stays
+    // current. Without a match false with the table at its end (Eof).
+    virtual bool SearchExactly(const QStringList &KeyFields, const QStringList &Values,
+                               bool GotoRecord = true);
+    // The first record whose every key field, trimmed, contains a match of its pattern (an
+    // empty match does not count; an empty pattern matches anything); GotoRecord moves the
+    // cursor there. A pattern that does not compile raises Exception.
+    virtual bool SearchUseRegEx(const QStringList &KeyFields, const QStringList &Patterns,
+                                bool GotoRecord = true);
+    // Copies every record of FromParsing into the empty ToParsing, field by field.
+    static void ConvertTDB(TStreamParsing &FromParsing, TStreamParsing &ToParsing);
 
 protected:
     QIODevice *DataStream() const { return FDataStream.get(); }

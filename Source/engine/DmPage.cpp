@@ -130,7 +130,8 @@ TdmAllPages::TdmAllPages(TComponent *owner) : TComponent(owner)
         srPage13C3RecordFetchBytes(s, lineNo, bytes, accept);
     };
 
-    // Encrypt1, XMLDoc: created by the file operations and the update hand-off.
+    CreateEncrypt1();
+    // XMLDoc: created by the update hand-off.
 
     srPage13C0 = NewRecordType(this, QStringLiteral("srPage13C0"), QStringLiteral("Page13C0.DFS"));
     srPage13C0->SetStructFile(sfK01);
@@ -139,7 +140,7 @@ TdmAllPages::TdmAllPages(TComponent *owner) : TComponent(owner)
         srPage13C0RecordFetchBytes(s, lineNo, bytes, accept);
     };
 
-    // mpTaxAdd, CBCEncrypt: created by the code tables and the file operations.
+    CreateTaxAddAndCBCEncrypt();
 
     srError = NewRecordType(this, QStringLiteral("srError"), QStringLiteral("Error.DFS"));
 

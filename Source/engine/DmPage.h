@@ -43,11 +43,11 @@ public:
     TStructRecord *srPage13C1 = nullptr;
     TStructRecord *srPage13C2 = nullptr;
     TStructRecord *srPage13C3 = nullptr;
-    TEncrypt *Encrypt1 = nullptr;   // the protected-file component: comes with the file operations
+    TEncrypt *Encrypt1 = nullptr;   // the protected-file component; no operation uses it
     QDomDocument *XMLDoc = nullptr; // the update hand-off's XML document: comes with the hand-off
     TStructRecord *srPage13C0 = nullptr;
-    TMemoryParsing *mpTaxAdd = nullptr; // the tax-office table: comes with the code tables
-    TAESEncrypt *CBCEncrypt = nullptr;  // the "AES," container reader: comes with the file operations
+    TMemoryParsing *mpTaxAdd = nullptr; // the tax-office table
+    TAESEncrypt *CBCEncrypt = nullptr;  // the "AES," container reader of Decrypt001
     TStructRecord *srError = nullptr;
 
     // The current verification.
@@ -77,8 +77,27 @@ public:
     void srPage13C2_BAKRecordFetch(TStructRecord *Sender, int LineNo, const std::string &CurrentRecord,
                                    bool &AcceptData);
 
+    // File operations (DmPageFiles.cpp).
+    // Deciphers an enciphered K01 file (either format) with the tax registration number
+    // into the target; the cipher's and the file system's exceptions reach the caller.
+    void Decrypt001(const QString &TargetFileName, const QString &SourceFileName, const QString &Password);
+    // Enciphers the file in place (protected-file format, tax type JAF, the module's file
+    // password) through an owner-only work file in TempDir; the file is replaced only once
+    // its enciphered form exists.
+    void Encrypt001(const QString &FileName);
+    // Deletes the folder with everything in it; see DmPageFiles.h.
+    static void DeleteFolderTree(const QString &Path);
+    // The text without blanks and ideographic spaces (U+3000) at its end, or its start.
+    static QString TrimRightChi(const QString &Text);
+    static QString TrimLeftChi(const QString &Text);
+    // Opens mpTaxAdd when it is closed and loads it from TaxAdd.dat of the program folder,
+    // deciphered in memory (no header check, "," separated, UTF-8).
+    void LoadTaxAddTable();
+
 private:
     void dmAllPagesCreate();
+    void CreateEncrypt1();
+    void CreateTaxAddAndCBCEncrypt();
 };
 
 // The one records data module of the program.
