@@ -17,14 +17,3 @@ target_sources(k01shell PRIVATE
 )
 # The forms' .ui files (TfrmErrorDialog.ui, TfrmMsgDialog.ui) live under resources/forms.
 set_property(TARGET k01shell APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/forms)
-
-# The support contacts the version window shows; a build sets its own.
-set(K01_SUPPORT_TEL "(02)0000-0000" CACHE STRING "Support telephone shown in the version window")
-set(K01_SUPPORT_FAX "(02)0000-0001" CACHE STRING "Support fax shown in the version window")
-set(K01_SUPPORT_MAIL "support@quendra.example" CACHE STRING "Support e-mail shown in the version window")
-set(K01_SUPPORT_WEB "https://www.quendra.example/" CACHE STRING "Support web address shown in the version window")
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/unitVeriVersion.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  "K01_SUPPORT_TEL=\"${K01_SUPPORT_TEL}\""
-  "K01_SUPPORT_FAX=\"${K01_SUPPORT_FAX}\""
-  "K01_SUPPORT_MAIL=\"${K01_SUPPORT_MAIL}\""
-  "K01_SUPPORT_WEB=\"${K01_SUPPORT_WEB}\"")

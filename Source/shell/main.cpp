@@ -1,12 +1,48 @@
+#include "AppPaths.h"
+#include "BuildInfo.h"
 #include "DesktopShellOpener.h"
+#include "DmPage.h"
+#include "ErrorDia.h"
+#include "Exceptions.h"
 #include "Fonts.h"
 #include "QtPresenter.h"
+#include "RptVeriErrLst.h"
+#include "StartUp.h"
+#include "TAXCom.h"
 #include "TAXVar.h"
+#include "VerifyRoad.h"
 #include "WarningWindow.h"
 #include "ZELWSWait.h"
+#include "WaitIndicator.h"
 #include "ZelVerifyMenu.h"
+#include "dmUpLoad.h"
+#include "unitGetQob.h"
+#include "unitMsgDia.h"
+#include "unitVeriVersion.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+// Frees the windows that are kept for the whole run and puts the seams back.
+struct RunEnd
+{
+    ~RunEnd()
+    {
+        FreeErrorDialog();
+        FreeQobForm();
+        FreeMsgList();
+        FreeVeriErrLstReport();
+        FreeWarningWindow();
+        ReleaseWaitForm();
+        TAXVarFinalization();
+        plat::setShellOpener(nullptr);
+        plat::setPresenter(nullptr);
+    }
+};
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,18 +52,44 @@ int main(int argc, char *argv[])
     plat::setPresenter(&presenter);
     plat::DesktopShellOpener opener;
     plat::setShellOpener(&opener);
+    TAXVarInitialization();
+    RunEnd runEnd;
 
-    TfrmWait *wait = InstallWaitForm();
-    wait->WriteActionLog = [](const QString &text) { WriteActionLog(text); };
-    CreateWarningWindow();
+    try {
+        FilingPeriodEnd = QStringLiteral("1150601");
+        if (!LoadProxySettings())
+            return 0;
+        QApplication::setApplicationDisplayName(ProgramTitle());
 
-    TZelVerifyForm form;
-    form.show();
-    const int loopResult = app.exec();
+        TfrmWait *wait = InstallWaitForm();
+        wait->WriteActionLog = [](const QString &text) { WriteActionLog(text); };
+        CreateWarningWindow();
 
-    FreeWarningWindow();
-    ReleaseWaitForm();
-    plat::setShellOpener(nullptr);
-    plat::setPresenter(nullptr);
-    return loopResult;
+        TdmAllPages allPages;
+        CreateVeriErrLstReport();
+        TdmTAXCom taxCom;
+        TdmUploadCtrls uploadCtrls;
+
+        const QString temp = plat::programParentDir() + QStringLiteral("/Temp");
+        TdmAllPages::DeleteFolderTree(temp);
+        MakeDirTree(temp);
+        TempDir = AddTrailingBackslash(temp);
+        DebugFlag = false;
+        InitSystemGlobals();
+
+        // The updater that a start without "TarvelSuccess" would hand over to is not part of
+        // this program yet, so every start opens the main window.
+        TZelVerifyForm form;
+        TfrmVeriVersion version(&form);
+        frmVeriVersion = &version;
+        CreateErrorDialog(&form);
+        QFile::remove(plat::programDir() + QStringLiteral("/TarvelXML.exe"));
+        form.showMaximized();
+        app.exec();
+        frmVeriVersion = nullptr;
+        return ExitCode;
+    } catch (const Exception &e) {
+        ShowErrorMsg(e.message());
+        return 0;
+    }
 }

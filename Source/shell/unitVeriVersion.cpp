@@ -1,5 +1,7 @@
 #include "unitVeriVersion.h"
 
+#include "BuildInfo.h"
+
 #include "DialogKit.h"
 #include "GradBtn.h"
 #include "JRBCaption.h"
@@ -10,20 +12,14 @@
 #include <QGuiApplication>
 #include <QShowEvent>
 
-#ifndef K01_SUPPORT_TEL
-#define K01_SUPPORT_TEL ""
-#endif
-#ifndef K01_SUPPORT_FAX
-#define K01_SUPPORT_FAX ""
-#endif
-#ifndef K01_SUPPORT_MAIL
-#define K01_SUPPORT_MAIL ""
-#endif
-#ifndef K01_SUPPORT_WEB
-#define K01_SUPPORT_WEB ""
-#endif
 
 namespace {
+// The application title: the program's title as start-up set it.
+QString ApplicationTitle()
+{
+    return SystemTitle.isEmpty() ? ProgramTitle() : SystemTitle;
+}
+
 
 constexpr int kLeft = 6;
 constexpr int kLeftWidth = 128;
@@ -65,11 +61,6 @@ QString VersionPeriodText(const QString &periodStart, const QString &periodEnd)
 QString FilingPeriodStart()
 {
     return QStringLiteral("1150501");
-}
-
-QString ProgramTitle()
-{
-    return SystemTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : SystemTitle;
 }
 
 TfrmVeriVersion::TfrmVeriVersion(QWidget *parent)
@@ -131,10 +122,10 @@ void TfrmVeriVersion::BuildRightColumn()
     const QStringList notes{
         QStringLiteral(" 稅務申報問題請洽各地區國稅局或分局(稽徵所)"),
         QStringLiteral(" 軟體操作問題請電Quendra股份有限公司"),
-        QStringLiteral(" 電話：") + QString::fromUtf8(K01_SUPPORT_TEL),
-        QStringLiteral(" 傳真：") + QString::fromUtf8(K01_SUPPORT_FAX),
-        QStringLiteral(" 電子郵件：") + QString::fromUtf8(K01_SUPPORT_MAIL),
-        QStringLiteral(" 網址：") + QString::fromUtf8(K01_SUPPORT_WEB),
+        QStringLiteral(" 電話：") + SupportTelephone(),
+        QStringLiteral(" 傳真：") + SupportFax(),
+        QStringLiteral(" 電子郵件：") + SupportEmail(),
+        QStringLiteral(" 網址：") + AuthorityWebAddress(),
     };
     for (int i = 0; i < notes.size(); ++i)
         AddBox(this, notes[i], QRect(kRight, 114 + i * kNoteHeight, kRightWidth, kNoteHeight), clGreen);
@@ -151,7 +142,7 @@ void TfrmVeriVersion::FormCreate()
     VersionControl1->BeginLoading();
     VersionControl1->EndLoading(); // reads the program file's version record
     const TVersionControl &v = *VersionControl1;
-    WriteActionLog(QStringLiteral("執行版次: ") + ProgramTitle() + QStringLiteral(" - 第 ") +
+    WriteActionLog(QStringLiteral("執行版次: ") + ApplicationTitle() + QStringLiteral(" - 第 ") +
                    plat::format(QStringLiteral("%d.%.02d %.3d%.4d"),
                                 {qint64(v.FileVersionMajor()), qint64(v.FileVersionMinor()),
                                  qint64(v.FileVersionRelease()), qint64(v.FileVersionBuild())}));
@@ -174,7 +165,7 @@ void TfrmVeriVersion::FormShow()
                            plat::format(QStringLiteral("%d.%.02d"),
                                         {qint64(v.FileVersionMajor()), qint64(v.FileVersionMinor())}) +
                            QStringLiteral(" 版"));
-    capSystemName->SetCaption(QStringLiteral(" ") + ProgramTitle());
+    capSystemName->SetCaption(QStringLiteral(" ") + ApplicationTitle());
     GradBtn1->hide();
     CloseButton->setGeometry(5, CloseButton->y(), 660, CloseButton->height());
 }

@@ -43,5 +43,3 @@ private:
 QString VersionPeriodText(const QString &periodStart, const QString &periodEnd);
 // The first day of the filing period.
 QString FilingPeriodStart();
-// The program's title, as the window and the log show it.
-QString ProgramTitle();

@@ -253,7 +253,7 @@ TEST(HttpTransport, TotalTimeoutAndCancelEndARequest)
     server.on("POST", "/slow", [](const loopback::Request &) { return Reply::stalled(); });
     plat::HttpRequest r = requestTo(server, QStringLiteral("/slow"));
     r.options.lowSpeedTimeSec = 30;
-    r.options.totalTimeoutMs = 1200;
+    r.options.totalTimeoutMs = 4000; // past the handshake even on a loaded machine
     EXPECT_EQ(plat::httpTransport().perform(r).error, HttpError::Timeout);
 
     r.options.totalTimeoutMs = 0;

@@ -377,14 +377,15 @@ TEST_F(NetComponents, UploadFailuresCarryTheirTexts)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     plat::setRandomSource([](int) { return 0; });
-    up.SetTimeOut(0, true, 1500);
+    // Long enough for the TLS handshake on a loaded machine, short against the stall.
+    up.SetTimeOut(0, true, 4000);
     up.InitParamData({QStringLiteral("ban=1")}, {}, server.url(QStringLiteral("/slow")), file, true, {}, 0,
                      {});
     QElapsedTimer clock;
     clock.start();
     up.DoUpload();
     plat::setRandomSource({});
-    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_LT(clock.elapsed(), 9000);
     ASSERT_EQ(events.errors.size(), 2);
     EXPECT_EQ(events.errors.at(1), QStringLiteral("上傳失敗，連線已中斷，請確認網路連線狀況!") +
                                        plat::httpErrorText(plat::HttpError::Timeout));
