@@ -1,11 +1,13 @@
 // The readers of the filing service's replies: the XML reply and its binding, the tag
-// reply, the tag and data scanners and the HTTP components' handlers in every reply mode.
+// reply, the tag and data scanners, the HTTP components' handlers in every reply mode, and
+// the receipt line and receipt file name made from a reply.
 #include "FuzzSupport.h"
 
 #include "QuendraMessages.h"
 #include "TAXCom.h"
 #include "TAXFunSys.h"
 #include "TAXVar.h"
+#include "UpLoadSteps.h"
 
 namespace {
 TdmTAXCom &module()
@@ -63,6 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)GetXmlTagValue(reply, QString());
     (void)GetDataNameValue(reply, QStringLiteral("AcceptNo"));
     (void)GetDataNameValue(reply, QString());
+    // What the service calls the business becomes part of a file name: never a path.
+    const QString corporation = GetDataNameValue(reply, QStringLiteral("corporation"));
+    for (const QString &name : {ReceiptFileName(QStringLiteral("04595257"), corporation),
+                                ReceiptFileName(QStringLiteral("04595257"), reply)}) {
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) ||
+            name.contains(QChar(0)) || name.toUtf8().size() > 255)
+            __builtin_trap();
+    }
+    const QString line = ReceiptLine(QStringLiteral("04595257"), reply, QStringLiteral("3"));
+    if (line.count(QLatin1Char('|')) != 9 || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+        __builtin_trap(); // ten fields on one line
     for (int mode : {0, 1, 2}) {
         ReplyMode = mode;
         com.HTTPGetResult(nullptr, reply);
