@@ -1,4 +1,5 @@
 #include "ClassPage130.h"
+#include "Progress.h"
 
 #include "DmPage.h"
 #include "IdCheck.h"
@@ -402,6 +403,7 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
         QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
 
     for (c3->First(); !c3->Eof(); c3->Next()) {
+        plat::pumpEvents(); // throttled: the window repaints during a long walk
         const QString line = fromLine->Text();
 
         // Rule 1309 (and, in its walk, the birth-year test of rule 1307).

@@ -1,4 +1,5 @@
 #include "MediaFormat.h"
+#include "Progress.h"
 
 #include "DebugOutput.h"
 #include "Exceptions.h"
@@ -481,6 +482,7 @@ void TFormatCheck::Run(const char *begin, const char *end)
         p = SkipLineBreak(SplitLine(p, end, FValues), end);
         ++FLineNo;
         CheckLine();
+        plat::pumpEvents();
     }
 }
 

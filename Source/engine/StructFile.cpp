@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,36 @@ QStringView trimmedView(QStringView text)
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
+}
+
+// Calls onBar with the position of every "|" of units[0, size), in order, until it returns
+// false; UTF-8 bytes or UTF-16 code units, a word of them at a time, since the values
+// between the bars are short and many.
+template <typename Unit, typename F> void forEachBar(const Unit *units, qsizetype size, F &&onBar)
+{
+    qsizetype at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr int bits = 8 * sizeof(Unit);
+        constexpr quint64 lanes = ~quint64(0) / ((quint64(1) << bits) - 1); // 1 in every unit
+        constexpr quint64 bars = lanes * quint64('|');
+        constexpr quint64 highs = lanes << (bits - 1);
+        constexpr quint64 lows = ~highs;
+        constexpr qsizetype step = qsizetype(sizeof(quint64) / sizeof(Unit));
+        for (; at + step <= size; at += step) {
+            quint64 word;
+            std::memcpy(&word, units + at, sizeof word);
+            const quint64 x = word ^ bars;
+            // The high bit of each unit that is a bar, exactly: no carry crosses a unit.
+            for (quint64 hits = ~(((x & lows) + lows) | x) & highs; hits != 0; hits &= hits - 1) {
+                if (!onBar(at + std::countr_zero(hits) / bits))
+                    return;
+            }
+        }
+    }
+    for (; at < size; ++at) {
+        if (units[at] == Unit('|') && !onBar(at))
+            return;
+    }
 }
 
 // A cut of at most `length` code units from `from` that does not split a surrogate pair.
@@ -94,21 +125,8 @@ QStringView TXField::ValueView() const
     return QStringView(FSlab ? *FSlab : FValueText).mid(FValueFrom, FValueLength);
 }
 
-void TXField::SetValueSlice(const QString *text, qsizetype from, qsizetype length)
-{
-    FSlab = text;
-    FValueFrom = from;
-    FValueLength = length;
-    FTextValid = true;
-    FBytesValid = false;
-    // Drop what the field held of its own only when there is something to drop: this runs
-    // for every field on every cursor move.
-    if (!FDataBytes.isEmpty())
-        FDataBytes = QByteArray();
-    if (!FValueText.isEmpty())
-        FValueText = QString();
-}
-
+// A padded value reads the same here as when its blanks are there: AsString, BeautifyStr,
+// AsNumber and AsFloat do not see the difference; Text and AsBytes make the blanks.
 QString TXField::AsString() const
 {
     const QStringView value = ValueView();
@@ -118,10 +136,12 @@ QString TXField::AsString() const
             return whole;
         return value.toString();
     }
-    QString padded;
-    padded.reserve(FLength);
-    padded.append(value);
-    padded.resize(FLength, kBlank);
+    QString padded(FLength, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(padded.data());
+    const qsizetype size = value.size();
+    if (size > 0)
+        std::memcpy(out, value.utf16(), size_t(size) * sizeof(char16_t));
+    std::fill_n(out + size, FLength - size, u' ');
     return padded;
 }
 
@@ -130,6 +150,7 @@ void TXField::SetAsString(const QString &value)
     FDataBytes = value.toUtf8();
     FBytesValid = true;
     FSlab = nullptr;
+    FPadded = false;
     FValueText = value;
     FValueFrom = 0;
     FValueLength = value.size();
@@ -147,8 +168,8 @@ QString TXField::BeautifyStr() const
 
 QString TXField::Text() const
 {
-    if (FDataType != dtNumber)
-        return AsString();
+    if (FDataType != dtNumber || (FPadded && ValueView().size() < FLength))
+        return AsString(); // blanks after the digits: not read as a number
     const QString value = ValueView().toString();
     int errorPos = 0;
     const qint64 number = plat::valInt64(value, &errorPos);
@@ -184,7 +205,7 @@ void TXField::SetAsFloat(float value)
 QByteArray TXField::AsBytes() const
 {
     if (!FBytesValid) {
-        FDataBytes = ValueView().toUtf8();
+        FDataBytes = FPadded ? AsString().toUtf8() : ValueView().toUtf8();
         FBytesValid = true;
     }
     return FDataBytes;
@@ -195,6 +216,7 @@ void TXField::SetAsBytes(const QByteArray &value)
     FDataBytes = value;
     FBytesValid = true;
     FSlab = nullptr;
+    FPadded = false;
     FValueText.clear();
     FValueFrom = FValueLength = 0;
     FTextValid = false;
@@ -205,6 +227,7 @@ void TXField::ResetField()
     FDataBytes.clear();
     FBytesValid = true;
     FSlab = nullptr;
+    FPadded = false;
     FValueText.clear();
     FValueFrom = FValueLength = 0;
     FTextValid = true;
@@ -241,6 +264,80 @@ bool TXField::ValueMatchDataType() const
     }
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TRecordArena
+
+namespace {
+// Blocks grow with what is stored, from a page to a few MiB; a record that does not fit in
+// what is left of the last block starts a new one (a longer record gets a block of its own).
+constexpr qsizetype kFirstBlock = 4096;
+constexpr qsizetype kLargestBlock = qsizetype(4) << 20;
+constexpr qsizetype kLongestRecord = (qsizetype(1) << 31) - 1;
+} // namespace
+
+TRecordArena::TEntry TRecordArena::Reserve(qsizetype length, bool compact)
+{
+    if (length < 0 || length > kLongestRecord)
+        throw Exception(plat::format(QStringLiteral("記錄長度%d超過可儲存之長度"), {qint64(length)}));
+    TEntry entry{0, 0, quint32(length), compact ? 1u : 0u};
+    if (length == 0)
+        return entry;
+    if (FBlocks.empty() || FBlocks.back().Size - FUsed < length) {
+        const qsizetype size = std::max(length, std::clamp(FTotal, kFirstBlock, kLargestBlock));
+        FBlocks.push_back({std::unique_ptr<char[]>(new char[size_t(size)]), size});
+        FTotal += size;
+        FUsed = 0;
+    }
+    entry.Block = quint32(FBlocks.size() - 1);
+    entry.Offset = quint32(FUsed);
+    FUsed += length;
+    return entry;
+}
+
+char *TRecordArena::Append(qsizetype length, bool compact)
+{
+    // Room for the entry first, so that a failure leaves no trace.
+    if (FEntries.size() == FEntries.capacity())
+        FEntries.reserve(std::max<size_t>(64, FEntries.capacity() * 2));
+    const TEntry entry = Reserve(length, compact);
+    FEntries.push_back(entry);
+    return length == 0 ? nullptr : FBlocks[entry.Block].Data.get() + entry.Offset;
+}
+
+char *TRecordArena::ReplaceFirst(qsizetype length, bool compact)
+{
+    if (FEntries.empty())
+        return Append(length, compact);
+    const TEntry entry = Reserve(length, compact);
+    FEntries.front() = entry;
+    return length == 0 ? nullptr : FBlocks[entry.Block].Data.get() + entry.Offset;
+}
+
+QByteArrayView TRecordArena::At(qsizetype index) const
+{
+    const TEntry &entry = FEntries[size_t(index)];
+    if (entry.Length == 0)
+        return {};
+    return QByteArrayView(FBlocks[entry.Block].Data.get() + entry.Offset, qsizetype(entry.Length));
+}
+
+void TRecordArena::Clear()
+{
+    std::vector<TEntry>().swap(FEntries);
+    FBlocks.clear();
+    FUsed = FTotal = 0;
+}
+
+void TRecordArena::Reset()
+{
+    FEntries.clear();
+    if (FBlocks.size() > 1) {
+        FBlocks.erase(FBlocks.begin() + 1, FBlocks.end());
+        FTotal = FBlocks.front().Size;
+    }
+    FUsed = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -415,7 +512,7 @@ void TStructRecord::ParseUnique()
 TAnsiText TStructRecord::CurrentRecord() const
 {
     const qsizetype index = qsizetype(FCursor) - 1;
-    if (FCount > 0 && FRecordBytesList.empty() && index >= 0 && index < qsizetype(FRecordList.size()))
+    if (FCount > 0 && FRecords.IsEmpty() && index >= 0 && index < qsizetype(FRecordList.size()))
         return FRecordList[size_t(index)];
     return {};
 }
@@ -423,9 +520,38 @@ TAnsiText TStructRecord::CurrentRecord() const
 QByteArray TStructRecord::CurrentRecordBytes() const
 {
     const qsizetype index = qsizetype(FCursor) - 1;
-    if (FCount > 0 && index >= 0 && index < qsizetype(FRecordBytesList.size()))
-        return FRecordBytesList[size_t(index)];
+    if (FCount > 0 && index >= 0 && index < FRecords.Count())
+        return FRecords.IsCompact(index) ? PaddedRecordBytes(index) : FRecords.At(index).toByteArray();
     return {};
+}
+
+// The stored bytes of a record, without a copy: valid until the record store changes.
+QByteArray TStructRecord::StoredBytes(qsizetype index) const
+{
+    const QByteArrayView bytes = FRecords.At(index);
+    return bytes.isEmpty() ? QByteArray() : QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
+// A compact record as the padded concatenation of its values: each value padded with
+// blanks to its field's length (a longer one whole), encoded as UTF-8.
+QByteArray TStructRecord::PaddedRecordBytes(qsizetype index) const
+{
+    const QString text = plat::decodeUtf8Strict(StoredBytes(index));
+    QString padded;
+    padded.reserve(FRecordLength + 8 + text.size());
+    qsizetype from = 0;
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        const qsizetype bar = text.indexOf(QLatin1Char('|'), from);
+        const qsizetype end = bar < 0 ? text.size() : bar;
+        padded.append(QStringView(text).mid(from, end - from));
+        const qsizetype length = FFields[i]->FLength;
+        if (end - from < length)
+            padded.resize(padded.size() + (length - (end - from)), kBlank);
+        if (bar < 0)
+            break; // the values stored end here
+        from = bar + 1;
+    }
+    return padded.toUtf8();
 }
 
 void TStructRecord::First()
@@ -546,8 +672,7 @@ QString TStructRecord::FieldNameAndData() const
 
 void TStructRecord::Clear()
 {
-    FRecordBytesList.clear();
-    FFieldWidths.clear();
+    FRecords.Clear();
     FCount = 0;
     FOrgPosList.clear();
     FMisMatchList.clear();
@@ -563,7 +688,7 @@ void TStructRecord::ClearFieldList()
     FRecordList.clear();
     FLineNoField = false;
     FActiveRecord = false;
-    if (FRecordBytesList.empty())
+    if (FRecords.IsEmpty())
         FCount = 0;
 }
 
@@ -623,84 +748,103 @@ void TStructRecord::StoreRecord(int LineNo, QByteArray record)
         StoreFixedWidth(LineNo, record);
 }
 
-qsizetype TStructRecord::PutRecord(QByteArray bytes)
+// Room for one more stored record; with MaintainData false the record takes the place of the
+// one held.
+char *TStructRecord::PutRecord(qsizetype length, bool compact)
 {
-    qsizetype index = 0;
-    if (FMaintainData || FRecordBytesList.empty()) {
-        index = qsizetype(FRecordBytesList.size());
-        FRecordBytesList.push_back(std::move(bytes));
+    char *out = nullptr;
+    if (FMaintainData || FRecords.IsEmpty()) {
+        out = FRecords.Append(length, compact);
+    } else if (FRecords.Count() == 1) {
+        FRecords.Reset();
+        out = FRecords.Append(length, compact);
     } else {
-        FRecordBytesList[0] = std::move(bytes);
-        FFieldWidths.erase(0);
+        out = FRecords.ReplaceFirst(length, compact);
     }
-    FCount = int(FRecordBytesList.size());
-    return index;
+    FCount = int(FRecords.Count());
+    return out;
 }
 
-// One pass over the line: each value up to the next "|", padded to its field; the fields
-// take their values as parts of the padded record, which is what the cursor cuts again.
+void TStructRecord::PutRecord(QByteArrayView bytes)
+{
+    char *out = PutRecord(bytes.size(), false);
+    if (!bytes.isEmpty())
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+}
+
+// One pass over the line: the values the fields take are kept as they stand, joined by "|"
+// and followed by the line number; padding them to their fields waits for the cursor. The
+// text the fields are cut from is the stored record's, so that storing and a later cursor
+// move give the same values.
 void TStructRecord::StoreSeparated(int LineNo, const QByteArray &record)
 {
-    const QString text = plat::decodeUtf8Strict(record);
-    const size_t fieldCount = FFields.size();
-    std::vector<int> widths(fieldCount);
-    bool misaligned = false;
-    QString padded;
-    padded.reserve(FRecordLength + 16);
-    const QString lineNo = QString::number(LineNo);
-    qsizetype from = 0;
-    bool more = true;
-    for (size_t i = 0; i < fieldCount; ++i) {
-        QStringView value;
-        if (FLineNoField && i + 1 == fieldCount) {
-            value = lineNo;
-        } else if (more) {
-            const qsizetype bar = text.indexOf(QLatin1Char('|'), from);
-            if (bar < 0) {
-                value = QStringView(text).mid(from);
-                more = false;
-            } else {
-                value = QStringView(text).mid(from, bar - from);
-                from = bar + 1;
-            }
+    QString text = plat::decodeUtf8Strict(record);
+    const qsizetype fieldCount = qsizetype(FFields.size());
+    const qsizetype valueFields = FLineNoField && fieldCount > 0 ? fieldCount - 1 : fieldCount;
+    // The end of the last value taken, in the bytes and in the text: "|" is one byte in UTF-8
+    // and no part of another character, so both hold the same bars in the same order.
+    const char *data = record.constData();
+    const qsizetype size = record.size();
+    qsizetype taken = 0; // values the line holds of those wanted
+    qsizetype byteEnd = 0;
+    qsizetype textEnd = 0;
+    if (valueFields > 0) {
+        qsizetype bars = 0;
+        byteEnd = size;
+        forEachBar(data, size, [&](qsizetype bar) {
+            if (++bars < valueFields)
+                return true;
+            byteEnd = bar;
+            return false;
+        });
+        taken = byteEnd < size ? valueFields : bars + 1;
+        textEnd = text.size();
+        if (byteEnd < size) {
+            qsizetype seen = 0;
+            forEachBar(reinterpret_cast<const char16_t *>(text.constData()), text.size(), [&](qsizetype bar) {
+                textEnd = bar;
+                return ++seen < valueFields;
+            });
         }
-        const int length = FFields[i]->FLength;
-        padded.append(value);
-        if (value.size() < length)
-            padded.resize(padded.size() + (length - value.size()), kBlank);
-        else if (value.size() > length)
-            misaligned = true;
-        widths[i] = int(std::max<qsizetype>(value.size(), length));
     }
-    QByteArray stored = padded.toUtf8();
-    stored.squeeze(); // the encoder reserves three bytes a character
-    const qsizetype index = PutRecord(std::move(stored));
-    if (misaligned)
-        FFieldWidths[index] = widths;
+    // Separators for the values the line lacks, then the line number.
+    const qsizetype missing = valueFields - taken;
+    char number[16];
+    qsizetype numberLength = 0;
+    if (FLineNoField && fieldCount > 0) {
+        if (valueFields > 0)
+            number[numberLength++] = '|';
+        numberLength = std::to_chars(number + numberLength, number + sizeof number, LineNo).ptr - number;
+    }
+    char *out = PutRecord(byteEnd + missing + numberLength, true);
+    if (out) {
+        std::memcpy(out, data, size_t(byteEnd));
+        std::memset(out + byteEnd, '|', size_t(missing));
+        std::memcpy(out + byteEnd + missing, number, size_t(numberLength));
+    }
+    text.truncate(textEnd);
+    text.reserve(textEnd + missing + numberLength);
+    text.resize(textEnd + missing, QLatin1Char('|'));
+    text.append(QLatin1String(number, numberLength));
     FCursor = 1;
-    FCurrentText = std::move(padded);
-    qsizetype pos = 0;
-    for (size_t i = 0; i < fieldCount; ++i) {
-        FFields[i]->SetValueSlice(&FCurrentText, pos, widths[i]);
-        pos += widths[i];
-    }
+    FCurrentText = std::move(text);
+    LoadCompactFields();
 }
 
 void TStructRecord::StoreFixedWidth(int LineNo, const QByteArray &record)
 {
     QString text = plat::decodeUtf8Strict(record);
-    QByteArray stored = record;
     if (text.size() > FRecordLength) {
         text.truncate(cutLength(text, 0, FRecordLength));
-        stored = text.toUtf8();
-        stored.squeeze();
+        PutRecord(QByteArrayView(text.toUtf8()));
+    } else {
+        PutRecord(QByteArrayView(record));
     }
-    PutRecord(std::move(stored));
     if (FAddReference)
         FOrgPosList.push_back(LineNo);
     FCursor = FMaintainData ? FCount : 1;
     try {
-        LoadFieldsFromText(std::move(text), nullptr);
+        LoadFieldsFromText(std::move(text));
         if (FCheckFieldValue)
             TestStoredFields();
     } catch (const std::exception &) {
@@ -710,7 +854,7 @@ void TStructRecord::StoreFixedWidth(int LineNo, const QByteArray &record)
 void TStructRecord::StoreAnsi(int LineNo, const QByteArray &record)
 {
     const QByteArray stored = record.left(FRecordLength);
-    PutRecord(stored);
+    PutRecord(QByteArrayView(stored));
     if (FAddReference)
         FOrgPosList.push_back(LineNo);
     FCursor = FMaintainData ? FCount : 1;
@@ -755,19 +899,40 @@ void TStructRecord::TestStoredFields()
     }
 }
 
-void TStructRecord::LoadFieldsFromText(QString text, const std::vector<int> *widths)
+void TStructRecord::LoadFieldsFromText(QString text)
 {
     FCurrentText = std::move(text);
     const qsizetype size = FCurrentText.size();
     qsizetype pos = 0;
     for (size_t i = 0; i < FFields.size(); ++i) {
-        const qsizetype width = widths && i < widths->size() ? (*widths)[i] : FFields[i]->FLength;
+        const qsizetype width = FFields[i]->FLength;
         if (pos >= size)
-            FFields[i]->SetValueSlice(&FCurrentText, 0, 0);
+            FFields[i]->SetValueSlice(&FCurrentText, 0, 0, false);
         else
-            FFields[i]->SetValueSlice(&FCurrentText, pos, std::min(width, size - pos));
+            FFields[i]->SetValueSlice(&FCurrentText, pos, std::min(width, size - pos), false);
         pos += width;
     }
+}
+
+// The fields from a compact record's text: each takes the next value up to the next "|",
+// read as padded to its length; the fields after the last value stored are empty.
+void TStructRecord::LoadCompactFields()
+{
+    const size_t count = FFields.size();
+    if (count == 0)
+        return;
+    const qsizetype size = FCurrentText.size();
+    size_t field = 0;
+    qsizetype from = 0;
+    forEachBar(reinterpret_cast<const char16_t *>(FCurrentText.constData()), size, [&](qsizetype bar) {
+        FFields[field]->SetValueSlice(&FCurrentText, from, bar - from, true);
+        from = bar + 1;
+        return ++field < count;
+    });
+    if (field < count)
+        FFields[field++]->SetValueSlice(&FCurrentText, from, size - from, true);
+    for (; field < count; ++field)
+        FFields[field]->SetValueSlice(&FCurrentText, 0, 0, true);
 }
 
 void TStructRecord::LoadFieldsFromAnsi(const QByteArray &bytes)
@@ -790,22 +955,26 @@ void TStructRecord::LoadCurrentRecord()
     const qsizetype index = qsizetype(FCursor) - 1;
     if (index < 0)
         return;
-    if (!FRecordBytesList.empty()) {
-        if (index >= qsizetype(FRecordBytesList.size()))
+    if (!FRecords.IsEmpty()) {
+        if (index >= FRecords.Count())
             return;
-        const QByteArray &bytes = FRecordBytesList[size_t(index)];
+        const bool compact = FRecords.IsCompact(index);
         if (StructEncodingMode == 2) {
-            LoadFieldsFromAnsi(bytes);
+            LoadFieldsFromAnsi(compact ? PaddedRecordBytes(index) : StoredBytes(index));
             return;
         }
         QString text;
         try {
-            text = plat::decodeUtf8Strict(bytes);
+            text = plat::decodeUtf8Strict(StoredBytes(index));
         } catch (const std::exception &) {
             throw Exception(plat::format(QStringLiteral("FetchDataToFields error: %d "), {plat::fmtArg(0)}));
         }
-        const auto widths = FFieldWidths.find(index);
-        LoadFieldsFromText(std::move(text), widths == FFieldWidths.end() ? nullptr : &widths->second);
+        if (compact) {
+            FCurrentText = std::move(text);
+            LoadCompactFields();
+        } else {
+            LoadFieldsFromText(std::move(text));
+        }
     } else if (index < qsizetype(FRecordList.size())) {
         LoadFieldsFromAnsi(QByteArray::fromStdString(FRecordList[size_t(index)]));
     }
@@ -828,7 +997,7 @@ QString TStructRecord::CurrentLineText() const
 {
     if (FLineNoField)
         return FFields.back()->Text();
-    if (FRecordBytesList.empty())
+    if (FRecords.IsEmpty())
         return plat::fromAnsi(QByteArray::fromStdString(CurrentRecord()));
     return QString::fromUtf8(CurrentRecordBytes());
 }
@@ -902,7 +1071,7 @@ void TStructRecord::DoRecordScrollBytes()
 void TStructRecord::Update()
 {
     const qsizetype index = qsizetype(FCursor) - 1;
-    if (FCount <= 0 || !FRecordBytesList.empty() || index < 0 || index >= qsizetype(FRecordList.size()))
+    if (FCount <= 0 || !FRecords.IsEmpty() || index < 0 || index >= qsizetype(FRecordList.size()))
         return;
     QString joined;
     for (size_t i = 0; i < FFields.size(); ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Record types and record files: a TStructRecord describes one kind of line by a
-// field-definition text, keeps the lines it claims as byte arrays and cuts them into
+// field-definition text, keeps the lines it claims in one record store and cuts them into
 // TXField values when its cursor moves; a TStructFile streams a data file record by record
 // and offers every accepted record to the record types linked to it.
 
@@ -9,6 +9,7 @@
 #include "EngineModes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -108,8 +108,23 @@ public:
 private:
     friend class TStructRecord;
     // The value as a part of the owner's current record text, which the owner keeps and
-    // re-cuts into every field whenever it changes; the record type loads fields so.
-    void SetValueSlice(const QString *text, qsizetype from, qsizetype length);
+    // re-cuts into every field whenever it changes; the record type loads fields so. A
+    // padded value reads as if blanks filled it up to DataLen.
+    void SetValueSlice(const QString *text, qsizetype from, qsizetype length, bool padded)
+    {
+        FSlab = text;
+        FValueFrom = from;
+        FValueLength = length;
+        FPadded = padded;
+        FTextValid = true;
+        FBytesValid = false;
+        // Drop what the field held of its own only when there is something to drop: this
+        // runs for every field on every cursor move.
+        if (!FDataBytes.isEmpty())
+            FDataBytes = QByteArray();
+        if (!FValueText.isEmpty())
+            FValueText = QString();
+    }
     QStringView ValueView() const;
 
     TStructRecord *FOwner = nullptr;
@@ -126,7 +141,8 @@ private:
     mutable qsizetype FValueLength = 0;
     mutable bool FBytesValid = true;
     mutable bool FTextValid = true;
-    QString FData; // fill text
+    bool FPadded = false; // the slice stands for the value padded with blanks to FLength
+    QString FData;        // fill text
 };
 
 using TRecordChangeBytesNotifyEvent =
@@ -140,6 +156,52 @@ using TRecordRequestNotifyEvent =
     std::function<void(TStructRecord *Sender, TComponent *Receiver, const TAnsiText &CurrentRecord)>;
 using TRecordBeforeAddRecordNotifyEvent =
     std::function<void(TStructRecord *Sender, QByteArray &CurrentRecord)>;
+
+// The byte-form records of one record type, back to back in a few large blocks with one
+// small entry per record, so that a million records cost no million heap blocks. A record
+// is either plain (its bytes as given) or compact: the values of a "|"-separated line,
+// unpadded, joined by "|" (which no value holds).
+class TRecordArena
+{
+public:
+    TRecordArena() = default;
+    TRecordArena(const TRecordArena &) = delete;
+    TRecordArena &operator=(const TRecordArena &) = delete;
+
+    qsizetype Count() const { return qsizetype(FEntries.size()); }
+    bool IsEmpty() const { return FEntries.empty(); }
+    // Room for one more record of `length` bytes, which the caller fills.
+    char *Append(qsizetype length, bool compact);
+    // Room for a record of `length` bytes that takes the place of the first one (whose bytes
+    // stay in their block until Clear or Reset).
+    char *ReplaceFirst(qsizetype length, bool compact);
+    QByteArrayView At(qsizetype index) const;
+    bool IsCompact(qsizetype index) const { return FEntries[size_t(index)].Compact != 0; }
+    // Drops every record and frees the blocks.
+    void Clear();
+    // Drops every record and keeps one block for the next.
+    void Reset();
+
+private:
+    struct TEntry
+    {
+        quint32 Block;
+        quint32 Offset;
+        quint32 Length : 31;
+        quint32 Compact : 1;
+    };
+    struct TBlock
+    {
+        std::unique_ptr<char[]> Data;
+        qsizetype Size = 0;
+    };
+    TEntry Reserve(qsizetype length, bool compact);
+
+    std::vector<TBlock> FBlocks;
+    qsizetype FUsed = 0;  // bytes used in the last block
+    qsizetype FTotal = 0; // bytes of all blocks
+    std::vector<TEntry> FEntries;
+};
 
 // One record type: a definition built from FieldDefineText when the form holding it has been
 // loaded (BeginLoading/EndLoading), the records it claimed, and a 1-based cursor over them.
@@ -250,10 +312,13 @@ private:
     void StoreFixedWidth(int LineNo, const QByteArray &record);
     void StoreAnsi(int LineNo, const QByteArray &record);
     void StoreTextRecord(int LineNo, const TAnsiText &record);
-    qsizetype PutRecord(QByteArray bytes);
+    char *PutRecord(qsizetype length, bool compact);
+    void PutRecord(QByteArrayView bytes);
+    QByteArray StoredBytes(qsizetype index) const;
+    QByteArray PaddedRecordBytes(qsizetype index) const;
     void TestStoredFields();
-    void LoadFieldsFromText(QString text, const std::vector<int> *widths);
-    void LoadFieldsFromBytes(const QByteArray &bytes);
+    void LoadFieldsFromText(QString text);
+    void LoadCompactFields();
     void LoadFieldsFromAnsi(const QByteArray &bytes);
     void LoadCurrentRecord();
     bool HasLineNoField() const;
@@ -288,10 +353,8 @@ private:
     QString FPrimayFields;
     int FRecordLength = 0;
     std::vector<TAnsiText> FRecordList;
-    std::vector<QByteArray> FRecordBytesList;
-    // Records of which a value is longer than its field: the width of every field in
-    // characters, so that a re-cut gives back exactly the values stored.
-    std::unordered_map<qsizetype, std::vector<int>> FFieldWidths;
+    // The records stored as bytes; separated ones compact, padded only when read.
+    TRecordArena FRecords;
     TStructFile *FStructFile = nullptr;
     bool FLineNoField = false; // the line-number field closes the field list
     QString FCurrentText;      // the record text the fields are cut from

@@ -1,4 +1,5 @@
 #include "WorkCopy.h"
+#include "Progress.h"
 
 #include "Exceptions.h"
 #include "TextCompat.h"
@@ -169,6 +170,7 @@ void InsertKeySeparator(const QString &FileName)
                 }
             }
             pos = end + 1;
+            plat::pumpEvents(); // throttled: the window repaints while a large copy is rewritten
         }
     }
     if (!pending.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -46,9 +47,12 @@ private:
     QString m_path;
 };
 
-void drawPages(const std::vector<PdfPageImage> &pages, const QString &path)
+// The unencrypted document is built in memory only; nothing of it reaches the disk.
+QByteArray drawPages(const std::vector<PdfPageImage> &pages)
 {
-    QPdfWriter writer(path);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(288);
     writer.setCreator(QStringLiteral("ZelVerify"));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -70,16 +74,16 @@ void drawPages(const std::vector<PdfPageImage> &pages, const QString &path)
     }
     if (!painter.end())
         throw Exception(QStringLiteral("無法完成PDF檔"));
+    return buffer.data();
 }
 
-void encrypt(const QString &plainPath, const QString &outPath, const QString &password)
+void encrypt(const QByteArray &plain, const QString &outPath, const QString &password)
 {
-    const QByteArray in = QFile::encodeName(plainPath);
     const QByteArray out = QFile::encodeName(outPath);
     const QByteArray pw = password.toUtf8();
     try {
         QPDF pdf;
-        pdf.processFile(in.constData());
+        pdf.processMemoryFile("report.pdf", plain.constData(), size_t(plain.size()));
         QPDFWriter writer(pdf, out.constData());
         writer.setR6EncryptionParameters(pw.constData(), pw.constData(), false, false, false, false, false, false,
                                          qpdf_r3p_full, true);
@@ -96,10 +100,9 @@ void writeImagePdf(const std::vector<PdfPageImage> &pages, const QString &fileNa
     if (pages.empty())
         throw Exception(QStringLiteral("沒有可輸出的頁面"));
     const QString target = QFileInfo(fileName).absoluteFilePath();
-    SideFile plain(target, "plain");
-    drawPages(pages, plain.path());
+    const QByteArray plain = drawPages(pages);
     SideFile sealed(target, "part");
-    encrypt(plain.path(), sealed.path(), password);
+    encrypt(plain, sealed.path(), password);
     if (std::rename(QFile::encodeName(sealed.path()).constData(), QFile::encodeName(target).constData()) != 0)
         throw Exception(QStringLiteral("無法寫入PDF檔: %1").arg(fileName));
     sealed.keep();

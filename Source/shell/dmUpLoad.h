@@ -65,7 +65,7 @@ public:
 
 extern TdmUploadCtrls *dmUploadCtrls;
 
-// The address as the Part's routines write it, with the extension changed (".arc", ".b64").
+// The address as the upload routines write it, with the extension changed (".arc", ".b64").
 QString ChangeFileExt(const QString &FileName, const QString &Extension);
 
 // One HTTPS form post of the fields to Address (the text before its first "?" is used), with

@@ -5,6 +5,7 @@
 #include "ErrorDia.h"
 #include "Exceptions.h"
 #include "Fonts.h"
+#include "Progress.h"
 #include "QtPresenter.h"
 #include "RptVeriErrLst.h"
 #include "StartUp.h"
@@ -38,6 +39,7 @@ struct RunEnd
         FreeWarningWindow();
         ReleaseWaitForm();
         TAXVarFinalization();
+        plat::setEventPump({});
         plat::setShellOpener(nullptr);
         plat::setPresenter(nullptr);
     }
@@ -54,6 +56,8 @@ int main(int argc, char *argv[])
     plat::setShellOpener(&opener);
     TAXVarInitialization();
     RunEnd runEnd;
+    // Long steps let the windows repaint a few times a second; the wait form keeps input away.
+    plat::setEventPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, 150);
 
     try {
         FilingPeriodEnd = QStringLiteral("1150601");
