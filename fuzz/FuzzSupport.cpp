@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,5 +73,24 @@ QString writeInput(const QString &name, const uint8_t *data, size_t size)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     return path;
+}
+
+size_t longestLine(const uint8_t *data, size_t size, bool crlfOnly)
+{
+    size_t longest = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        bool end = i == size;
+        if (!end)
+            end = crlfOnly ? data[i] == '\r' && i + 1 < size && data[i + 1] == '\n'
+                           : data[i] == '\r' || data[i] == '\n';
+        if (!end)
+            continue;
+        longest = std::max(longest, i - start);
+        if (crlfOnly && i < size)
+            ++i;
+        start = i + 1;
+    }
+    return longest;
 }
 } // namespace fuzz

@@ -16,4 +16,6 @@ namespace fuzz {
 QString workDir();
 // Writes data to a file in workDir and returns its path.
 QString writeInput(const QString &name, const uint8_t *data, size_t size);
+// Bytes of the longest line of data; lines end at CR or LF, or with crlfOnly at CR LF only.
+size_t longestLine(const uint8_t *data, size_t size, bool crlfOnly = false);
 } // namespace fuzz

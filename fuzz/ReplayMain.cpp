@@ -1,8 +1,10 @@
 // Replays every file of the given corpus folders (or the given files) through the harness,
-// for the ordinary test run.
+// for the ordinary test run. An input that takes longer than the fuzzing runs allow fails
+// the replay, so that a mended hang stays mended.
 #include "FuzzSupport.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
+// The -timeout of scripts/fuzz.
+constexpr qint64 kTimeoutMs = 25000;
+
 bool replay(const QString &path)
 {
     QFile file(path);
@@ -19,7 +24,14 @@ bool replay(const QString &path)
         return false;
     }
     const QByteArray data = file.readAll();
+    QElapsedTimer timer;
+    timer.start();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    if (timer.elapsed() > kTimeoutMs) {
+        std::fprintf(stderr, "%s took %lld ms, more than %lld\n", qPrintable(path), qint64(timer.elapsed()),
+                     kTimeoutMs);
+        return false;
+    }
     return true;
 }
 } // namespace

@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QString &section : sections) {
             if (!ini.sectionExists(section))
                 __builtin_trap(); // a listed section must be found
-            for (const auto &[key, value] : ini.readSectionValues(section)) {
+            // Each lookup scans its section: a few keys per section, not all of them.
+            const auto values = ini.readSectionValues(section);
+            if (values.size() != ini.readSection(section).size())
+                __builtin_trap();
+            for (const auto &[key, value] : values.mid(0, 50)) {
                 if (ini.readString(section, key) != value)
                     __builtin_trap(); // the first of equal keys counts, in both readings
                 (void)ini.readRawString(section, key);

@@ -19,11 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (msg.isEmpty())
             __builtin_trap(); // a report is never empty
     };
+    const bool overlong = fuzz::longestLine(data, size) > (1 << 20) + 3; // a byte-order mark is not counted
     for (const QString &table : {QStringLiteral("K01"), QString()}) {
         try {
             const int result = CheckMediaFileFormat(path, definitions, true, table, report);
             if (result < 0 || result > 5 || result == 4)
                 __builtin_trap();
+            if (overlong)
+                __builtin_trap(); // a line beyond the bound must be refused
         } catch (const Exception &) {
         }
     }

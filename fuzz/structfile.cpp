@@ -56,7 +56,7 @@ void walk(TStructRecord &type)
     (void)type.ExistErrorDataType();
 }
 
-void load(const QString &path, TFileMode mode, int encodingMode)
+void load(const QString &path, TFileMode mode, int encodingMode, bool overlong)
 {
     StructEncodingMode = encodingMode;
     ResetSeparatedRecordDecision();
@@ -81,6 +81,8 @@ void load(const QString &path, TFileMode mode, int encodingMode)
         file.Execute();
         for (TStructRecord *type : {numbered.get(), named.get(), leaked.get()})
             walk(*type);
+        if (mode == fmReadLine && overlong)
+            __builtin_trap(); // a line beyond the bound must be refused
     } catch (const Exception &) {
     }
 }
@@ -89,9 +91,11 @@ void load(const QString &path, TFileMode mode, int encodingMode)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzz::writeInput(QStringLiteral("records.txt"), data, size);
-    load(path, fmReadLine, 1);
-    load(path, fmReadLine, 2);
-    load(path, fmFixedLength, 1);
+    // Lines are ended by CR LF here.
+    const bool overlong = fuzz::longestLine(data, size, true) > (1 << 20) + 1;
+    load(path, fmReadLine, 1, overlong);
+    load(path, fmReadLine, 2, overlong);
+    load(path, fmFixedLength, 1, overlong);
     StructEncodingMode = 1;
     QFile::remove(path);
     return 0;

@@ -453,11 +453,30 @@ private:
     bool FLengthsClean = true;
 };
 
+// No filing file has lines anywhere near this long; one that does is refused before its
+// values are cut and quoted in findings.
+constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+
+void RequireLineLengths(const char *begin, const char *end)
+{
+    qint64 lineNo = 1;
+    for (const char *p = begin; p < end; ++lineNo) {
+        const char *q = p;
+        while (q < end && q - p <= kMaxLineBytes && *q != '\r' && *q != '\n')
+            ++q;
+        if (q - p > kMaxLineBytes)
+            throw Exception(u"第"_s + QString::number(lineNo) + u"行資料超過"_s + QString::number(kMaxLineBytes) +
+                            u"位元組"_s);
+        p = SkipLineBreak(q, end);
+    }
+}
+
 void TFormatCheck::Run(const char *begin, const char *end)
 {
     if (std::string_view(begin, size_t(end - begin)).starts_with(kUtf8Bom))
         begin += kUtf8Bom.size();
     RequireUtf8(begin, end);
+    RequireLineLengths(begin, end);
     FTables = &RequireObject(Member(FRoot, "tableDefinitions", {}), "tableDefinitions");
     for (const char *p = begin; p < end;) {
         p = SkipLineBreak(SplitLine(p, end, FValues), end);

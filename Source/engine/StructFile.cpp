@@ -1103,8 +1103,13 @@ public:
     qint64 Position() const { return FPos; }
     qint64 Size() const { return FSize; }
 
+    // No record file has lines anywhere near this long; one that does is refused before it
+    // is held in memory.
+    static constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;
+
     // The bytes up to the next terminator (which is consumed), or to the end of the file.
-    QByteArray ReadLine(TLineTerminator terminator)
+    // Raises EStreamError for a line longer than MaxLineBytes.
+    QByteArray ReadLine(TLineTerminator terminator, int lineNo)
     {
         qsizetype scanned = 0; // bytes after FHead known to hold no terminator start
         for (;;) {
@@ -1112,6 +1117,8 @@ public:
             const qsizetype available = FBuf.size() - FHead;
             const qsizetype found =
                 terminator == ltLF ? findLF(data, available, scanned) : findCRLF(data, available, scanned);
+            if (found > MaxLineBytes || (found < 0 && available > MaxLineBytes + 1))
+                throw EStreamError(QStringLiteral("第%1行資料超過%2位元組").arg(lineNo).arg(MaxLineBytes));
             if (found >= 0)
                 return take(found, terminator == ltLF ? 1 : 2);
             scanned = terminator == ltLF ? available : std::max<qsizetype>(available - 1, 0);
@@ -1386,7 +1393,7 @@ void TStructFile::ReadRecord()
                 plat::format(QStringLiteral("記錄長度%d必需為大於0之整數"), {plat::fmtArg(FRecordLength)}));
         record = FFileStream->ReadBlock(FRecordLength);
     } else {
-        record = FFileStream->ReadLine(StructLineTerminator);
+        record = FFileStream->ReadLine(StructLineTerminator, FCount + FSkipCount + 1);
     }
     const int lineNo = FCount + FSkipCount + 1;
     bool accept = true;

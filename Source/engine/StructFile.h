@@ -445,7 +445,8 @@ public:
     void SetCurrentRecordBytes(const QByteArray &bytes) { FCurrentRecordBytes = bytes; }
     const std::vector<TStructRecord *> &LinkRecord() const { return FFeedBack; }
 
-    // Reads the whole file from its start; a failure is raised with the file name added.
+    // Reads the whole file from its start; a failure (also a line longer than 1 MiB in line
+    // mode) is raised with the file name added.
     bool Execute();
     // The same, stepping progress once per record and letting the user interface breathe.
     bool Execute(plat::ProgressSink *progress, int recordCount);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -269,11 +270,11 @@ QStringList IniFile::readSection(const QString &section) const
     const int s = findSection(section);
     if (s < 0)
         return keys;
-    QStringList seen;
+    QSet<QString> seen;
     for (const Line &line : m_sections[size_t(s)].lines) {
         if (line.foldedKey.isEmpty() || seen.contains(line.foldedKey))
             continue;
-        seen.append(line.foldedKey);
+        seen.insert(line.foldedKey);
         keys.append(trim(line.raw.left(line.raw.indexOf(QLatin1Char('=')))));
     }
     return keys;
@@ -291,9 +292,20 @@ QStringList IniFile::readSections() const
 
 QList<QPair<QString, QString>> IniFile::readSectionValues(const QString &section) const
 {
+    // One pass: the first line of each key is the one readString finds. (A lookup per key
+    // made sections of many keys quadratic.)
     QList<QPair<QString, QString>> values;
-    for (const QString &key : readSection(section))
-        values.append({key, readString(section, key)});
+    const int s = findSection(section);
+    if (s < 0)
+        return values;
+    QSet<QString> seen;
+    for (const Line &line : m_sections[size_t(s)].lines) {
+        if (line.foldedKey.isEmpty() || seen.contains(line.foldedKey))
+            continue;
+        seen.insert(line.foldedKey);
+        const qsizetype eq = line.raw.indexOf(QLatin1Char('='));
+        values.append({trim(line.raw.left(eq)), dequoted(trim(line.raw.mid(eq + 1)))});
+    }
     return values;
 }
 

@@ -79,17 +79,24 @@ void LoadXMLReply(const QString &reply)
     ShowMsgById(u"TAXX0000"_s, {message}, plat::Ok, plat::MsgIcon::Error);
 }
 
-QString ExtractTagText(const QString &tag, const QString &text)
+namespace {
+QStringView TagTextIn(const QString &tag, QStringView text)
 {
-    const qsizetype p1 = text.indexOf(u'<' + tag);
-    const qsizetype p2 = text.indexOf(u"</"_s + tag);
+    const qsizetype p1 = text.indexOf(QString(u'<' + tag));
+    const qsizetype p2 = text.indexOf(QString(u"</"_s + tag));
     if (p1 < 0 || p2 < 0)
         return {};
     const qsizetype from = p1 + tag.size();
     if (p2 < from)
         return {};
-    const QString piece = text.mid(from, p2 - from);
+    const QStringView piece = text.mid(from, p2 - from);
     return piece.mid(piece.indexOf(u'>') + 1);
+}
+} // namespace
+
+QString ExtractTagText(const QString &tag, const QString &text)
+{
+    return TagTextIn(tag, text).toString();
 }
 
 void ParseTagReply(const QString &reply)
@@ -99,14 +106,16 @@ void ParseTagReply(const QString &reply)
     ReplyList << u"msg="_s + ExtractTagText(u"msg>"_s, reply);
     ReplyList << u"date="_s + ExtractTagText(u"date>"_s, reply);
     const QString closing = u"</data>"_s;
-    QString rest = ExtractTagText(u"datalist>"_s, reply);
+    const QString list = ExtractTagText(u"datalist>"_s, reply);
+    // A view that moves on: a copy of the rest per item made long lists quadratic.
+    QStringView rest(list);
     while (rest.contains(closing)) {
         const qsizetype name = rest.indexOf(u"name="_s);
         const qsizetype gt = rest.indexOf(u'>');
         if (name < 0 || gt < name + 7)
             break;
-        const QString key = rest.mid(name + 6, gt - name - 7);
-        ReplyList << key + u'=' + ExtractTagText(u"data"_s, rest);
+        const QStringView key = rest.mid(name + 6, gt - name - 7);
+        ReplyList << key.toString() + u'=' + TagTextIn(u"data"_s, rest).toString();
         // The next item starts right after the closing tag, whatever separates the items.
         rest = rest.mid(rest.indexOf(closing) + closing.size());
     }

@@ -98,6 +98,14 @@ QString SafeNamePart(const QString &text)
         out += unsafe ? QChar(u'_') : c;
     }
     out = out.trimmed();
+    // Every character takes at least one byte: a longer name is cut to the bound first, so
+    // that the cut below works on a short text (a huge name from a reply used to take time
+    // quadratic in its length).
+    if (out.size() > kMaxNameBytes) {
+        out.truncate(kMaxNameBytes);
+        if (out.back().isHighSurrogate())
+            out.chop(1);
+    }
     // Cut at a character boundary so that the name stays within the bound in bytes.
     while (out.toUtf8().size() > kMaxNameBytes) {
         out.chop(1);
