@@ -1,4 +1,5 @@
 #include "DataParsing.h"
+#include "ScopeExit.h"
 
 #include "DebugOutput.h"
 #include "EngineModes.h"
@@ -25,17 +26,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-template <typename F> class ScopeExit
-{
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    F m_f;
-};
+using plat::ScopeExit;
 
 const char *const TypeNames[FieldTypeCount] = {
     "Unknown",    "String",   "Smallint", "Integer",    "Word",      "Boolean",     "Float",   "Currency",

@@ -1,4 +1,5 @@
 #include "QuendraValidators.h"
+#include "ScopeExit.h"
 
 #include "CSVParser.h"
 #include "CommaText.h"
@@ -10,17 +11,7 @@
 
 namespace {
 
-template <typename F> class ScopeExit
-{
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    F m_f;
-};
+using plat::ScopeExit;
 
 const char *const ModeNames[] = {"Full Before", "Full After", "Table Before", "Table After",
                                  "Record",      "Field",      "Value"};

@@ -1,5 +1,7 @@
 #include "TAXFunSys.h"
 
+#include "SafeFile.h"
+
 #include "AppPaths.h"
 #include "Clock.h"
 #include "DebugOutput.h"
@@ -61,26 +63,6 @@ bool is64BitMachine(const QString &machine)
 {
     return machine == QLatin1String("x86_64") || machine == QLatin1String("aarch64") ||
            machine.endsWith(QLatin1String("64"));
-}
-
-bool appendFile(const QString &path, const QByteArray &data)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    qsizetype done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += n;
-    }
-    return ::close(fd) == 0 && ok;
 }
 
 bool viewerThere()
@@ -428,7 +410,7 @@ void WriteTraceLog(const QString &text)
         lines = QStringLiteral("<!--OS:") + GetOSVersionCode(1) + QStringLiteral("-->") + kCrLf;
     lines += plat::formatDateTime(QStringLiteral("yy/mm/dd (hh:mm:ss:zzz) #"), now) + text + kCrLf;
     try {
-        appendFile(path, plat::toAnsi(lines));
+        plat::appendToFile(path, plat::toAnsi(lines));
     } catch (...) {
     }
 }

@@ -84,26 +84,6 @@ bool makeFolders(const QString &folder)
     return QFileInfo(clean).isDir();
 }
 
-bool appendToFile(const QString &path, const QByteArray &data)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += n;
-    }
-    return ::close(fd) == 0 && ok;
-}
-
 // The lines of a byte text: CR LF, CR and LF end a line; a final line break adds no line.
 QList<QByteArray> splitByteLines(const QByteArray &data)
 {
@@ -304,7 +284,7 @@ void WriteActionLog(const QString &text)
         const QString line =
             plat::formatDateTime(QStringLiteral("yyyy/mm/dd-hh:nn:ss "), plat::clock().now()) +
             plat::programFileName() + QLatin1Char(' ') + clean + QStringLiteral("\r\n");
-        appendToFile(path, plat::toAnsi(line));
+        plat::appendToFile(path, plat::toAnsi(line));
     } catch (...) {
         // A line that cannot be written is lost; the program goes on.
     }

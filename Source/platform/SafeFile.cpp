@@ -86,4 +86,23 @@ void writeFileSafely(const QString &path, const QByteArray &data)
     if (::fsync(dfd) != 0 && errno != EINVAL)
         fail(path, "fsync folder", errno);
 }
+bool appendToFile(const QString &path, const QByteArray &data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    return ::close(fd) == 0 && ok;
+}
 } // namespace plat

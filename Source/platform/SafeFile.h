@@ -8,4 +8,6 @@ namespace plat {
 // an owner-only temporary file beside the target, written, flushed to disk, renamed over
 // the target, then the folder flushed. Raises Exception with a clear text on failure.
 void writeFileSafely(const QString &path, const QByteArray &data);
+// Appends data to the file, creating it owner-only; false when it could not be written whole.
+bool appendToFile(const QString &path, const QByteArray &data);
 } // namespace plat
