@@ -20,6 +20,15 @@ QByteArray EncodeText(const QString &text, TTextEncoding encoding)
     return encoding == TTextEncoding::UTF8 ? text.toUtf8() : plat::toAnsi(text);
 }
 
+QByteArray ReadCsvBytes(QIODevice &Stream, const QString &Name)
+{
+    QByteArray bytes = Stream.read(MaxCsvFileSize + 1);
+    if (bytes.size() > MaxCsvFileSize)
+        throw EStreamError(Name.isEmpty() ? QStringLiteral("無法讀取資料: 資料過大")
+                                          : QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(Name));
+    return bytes;
+}
+
 QString TCSVParserColumns::GetColumn(int Index) const
 {
     if (Index < 0 || Index >= FData.size())
@@ -106,7 +115,8 @@ void TCSVParser::LoadFromStream(QIODevice &Stream, TTextEncoding Encoding)
 {
     if (!Stream.isSequential())
         Stream.seek(0);
-    QByteArray bytes = Stream.readAll();
+    const auto *file = qobject_cast<const QFile *>(&Stream);
+    QByteArray bytes = ReadCsvBytes(Stream, file ? file->fileName() : QString());
     const QByteArray preamble = EncodingPreamble(Encoding);
     if (!preamble.isEmpty() && bytes.startsWith(preamble))
         bytes.remove(0, preamble.size());
@@ -118,5 +128,7 @@ void TCSVParser::LoadFromFile(const QString &FileName, TTextEncoding Encoding)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    if (file.size() > MaxCsvFileSize) // refused before anything is read
+        throw EStreamError(QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(FileName));
     LoadFromStream(file, Encoding);
 }

@@ -23,6 +23,12 @@ QByteArray EncodingPreamble(TTextEncoding encoding);
 QString DecodeText(const QByteArray &bytes, TTextEncoding encoding);
 QByteArray EncodeText(const QString &text, TTextEncoding encoding);
 
+// The largest comma-separated file read: parsed, a file takes about eight times its size.
+constexpr qint64 MaxCsvFileSize = qint64(128) << 20;
+// Reads what is left of the stream; raises EStreamError when it holds over MaxCsvFileSize
+// bytes (Name names the file in the message).
+QByteArray ReadCsvBytes(QIODevice &Stream, const QString &Name);
+
 // One parsed line.
 class TCSVParserColumns
 {
@@ -51,7 +57,7 @@ public:
     // Adds the lines of the text to those already held.
     void Parse(const QString &AData);
     // Reads the stream from its start; the encoding's byte-order mark is skipped; None reads
-    // the ANSI code page. A decoding error is raised.
+    // the ANSI code page. A decoding error, or a stream over MaxCsvFileSize, is raised.
     void LoadFromStream(QIODevice &Stream, TTextEncoding Encoding);
     // Raises EStreamError when the file cannot be opened.
     void LoadFromFile(const QString &FileName, TTextEncoding Encoding);

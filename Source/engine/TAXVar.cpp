@@ -536,23 +536,45 @@ int CutFileAtRecordType(const QString &fileName, const QString &recType)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         raiseOpenError(fileName, file);
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     file.close();
+    // Line by line on the bytes: a file of hundreds of thousands of lines needs no copy of
+    // itself as text. Every line must still be UTF-8, as before the cut.
+    const QByteArray wanted = recType.toUtf8();
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QStringList lines = plat::splitLines(plat::decodeUtf8Strict(bytes));
-    qsizetype match = -1;
-    for (qsizetype i = 0; i < lines.size() && match < 0; ++i) {
-        if (lines.at(i).section(QLatin1Char('|'), 1, 1) == recType)
-            match = i;
-    }
-    const qsizetype keep = match < 0 ? lines.size() : match + 1;
+        p += 3;
     QByteArray out;
-    for (qsizetype i = 0; i < keep; ++i)
-        out += lines.at(i).toUtf8() + "\r\n";
+    qsizetype lines = 0;
+    qsizetype match = -1;
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        const QByteArray line = QByteArray::fromRawData(p, q - p);
+        if (!plat::isValidUtf8(line))
+            (void)plat::decodeUtf8Strict(line); // raises the decoder's error
+        if (match < 0) {
+            const qsizetype bar = line.indexOf('|');
+            QByteArrayView type;
+            if (bar >= 0) {
+                const qsizetype next = line.indexOf('|', bar + 1);
+                type = QByteArrayView(line).sliced(bar + 1, (next < 0 ? line.size() : next) - bar - 1);
+            }
+            if (type == QByteArrayView(wanted))
+                match = lines;
+            out += line;
+            out += "\r\n";
+        }
+        ++lines;
+        if (q + 1 < end && *q == '\r' && q[1] == '\n')
+            ++q;
+        p = q + 1;
+    }
     // Replaced in one step: the file is never left cut short or missing.
     plat::writeFileSafely(fileName, out);
-    return int(match < 0 ? lines.size() : lines.size() - match);
+    return int(match < 0 ? lines : lines - match);
 }
 
 // ---- Login and upload support

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSet>
 #include <QShowEvent>
 
 namespace {
@@ -43,6 +44,25 @@ QString ReceiptPdfFolder() { return g_pdfFolder; }
 QString ReceiptSelectMediaType() { return g_mediaType; }
 
 void SetReceiptPrinter(TReceiptPrinter printer) { g_printer = std::move(printer); }
+
+QString ReceiptListItem(const QString &FileName) { return FileName.section(QLatin1Char('.'), 0, 0); }
+
+QStringList ListReceiptFiles(const QString &Folder)
+{
+    QStringList files;
+    QSet<QString> items;
+    const QStringList names =
+        QDir(Folder).entryList(QStringList{QStringLiteral("*.rpt")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+    for (const QString &name : names) {
+        const QString item = ReceiptListItem(name);
+        if (!IsBusinessNoValid(item.left(8)) || name.section(QLatin1Char('.'), -1) != QLatin1String("rpt") ||
+            items.contains(item))
+            continue;
+        items.insert(item);
+        files << name;
+    }
+    return files;
+}
 
 bool ReadReceiptFile(const QString &FileName, QStringList &Fields, QString &Error)
 {
@@ -191,14 +211,8 @@ void TfrmRptSelect::LoadReceiptList()
 {
     clxBANList->clear();
     FReceiptFiles.clear();
-    const QDir dir(g_receiptFolder);
-    const QStringList names =
-        dir.entryList(QStringList{QStringLiteral("*.rpt")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
-    for (const QString &name : names) {
-        const QString item = name.section(QLatin1Char('.'), 0, 0);
-        if (!IsBusinessNoValid(item.left(8)) || name.section(QLatin1Char('.'), -1) != QLatin1String("rpt") ||
-            FReceiptFiles.contains(item))
-            continue;
+    for (const QString &name : ListReceiptFiles(g_receiptFolder)) {
+        const QString item = ReceiptListItem(name);
         FReceiptFiles.insert(item, name);
         auto *entry = new QListWidgetItem(item, clxBANList);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);

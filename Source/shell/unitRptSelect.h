@@ -36,6 +36,12 @@ constexpr int ReceiptFieldCount = 10;
 // Base64 or UTF-8, or whose first line does not hold exactly ten fields.
 bool ReadReceiptFile(const QString &FileName, QStringList &Fields, QString &Error);
 
+// The receipt files of a folder in name order. A file's list item is its name up to the first
+// ".", which must begin with a valid business number; only names ending in ".rpt" count, and
+// of names giving one item only the first.
+QStringList ListReceiptFiles(const QString &Folder);
+QString ReceiptListItem(const QString &FileName);
+
 // The receipt PDF of a business: PDF folder + "114-" + Ban + "-" + media type +
 // "-申報成功收執聯.pdf".
 QString ReceiptPdfFileName(const QString &Ban);

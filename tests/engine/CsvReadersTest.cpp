@@ -4,6 +4,7 @@
 #include "TempTree.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include "UtilityTestSupport.h"
 
@@ -106,6 +107,24 @@ TEST(CsvParser, FileErrorsReachTheCaller)
     parser.LoadFromFile(big5, TTextEncoding::None);
     ASSERT_EQ(parser.Count(), 1);
     EXPECT_EQ(parser.GetLine(0).GetColumn(0), QStringLiteral("中"));
+}
+
+TEST(CsvReaders, FilesOverTheBoundAreRefusedBeforeTheyAreRead)
+{
+    TempTree tree;
+    const QString huge = tree.write(QStringLiteral("huge.csv"), "a,b\r\n");
+    ASSERT_TRUE(QFile::resize(huge, MaxCsvFileSize + 1)); // sparse: nothing is written
+    TCSVParser parser;
+    EXPECT_THROW(parser.LoadFromFile(huge, TTextEncoding::UTF8), EStreamError);
+    EXPECT_EQ(parser.Count(), 0);
+    TCSVNewParser newParser;
+    EXPECT_THROW(newParser.loadFromFile(huge, TTextEncoding::UTF8, QStringLiteral(",")), EStreamError);
+    EXPECT_EQ(newParser.RowCount(), 0);
+    // A stream that is not a file is cut at the bound too.
+    QByteArray big(MaxCsvFileSize + 1, 'x');
+    QBuffer buffer(&big);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_THROW(parser.LoadFromStream(buffer, TTextEncoding::ANSI), EStreamError);
 }
 
 TEST(CsvNewParser, SplitsTrimsAndDropsTrailingEmptyCells)

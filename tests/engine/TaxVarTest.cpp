@@ -371,6 +371,15 @@ TEST(CutFile, KeepsLinesUpToTheRecordType)
     EXPECT_EQ(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no copy left behind
 }
 
+TEST(CutFile, LeavesAFileThatIsNotUtf8AsItWas)
+{
+    TempTree tree;
+    const QByteArray content = "04595257|A000000|x\r\n04595257|0000002|\xE4\xB8\r\n04595257|0000003|w\r\n";
+    const QString path = tree.write(QStringLiteral("p.K01"), content);
+    EXPECT_THROW(CutFileAtRecordType(path, QStringLiteral("0000002")), EEncodingError);
+    EXPECT_EQ(readWholeFile(path), content);
+}
+
 TEST(LoginSupport, PasswordStrengthListsAndFormEscapes)
 {
     const std::pair<const char *, bool> passwords[] = {
