@@ -22,10 +22,24 @@ QByteArray EncodeText(const QString &text, TTextEncoding encoding)
 
 QByteArray ReadCsvBytes(QIODevice &Stream, const QString &Name)
 {
-    QByteArray bytes = Stream.read(MaxCsvFileSize + 1);
+    const auto tooLarge = [&Name] {
+        return EStreamError(Name.isEmpty() ? QStringLiteral("無法讀取資料: 資料過大")
+                                           : QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(Name));
+    };
+    QByteArray bytes;
+    if (!Stream.isSequential()) {
+        const qint64 left = qMax<qint64>(0, Stream.size() - Stream.pos());
+        if (left > MaxCsvFileSize)
+            throw tooLarge();
+        bytes = Stream.read(left);
+    }
+    // What a device of unknown size holds, in pieces: one read of the bound would take the
+    // bound's memory at once.
+    QByteArray piece;
+    while (bytes.size() <= MaxCsvFileSize && !(piece = Stream.read(qint64(64) << 10)).isEmpty())
+        bytes += piece;
     if (bytes.size() > MaxCsvFileSize)
-        throw EStreamError(Name.isEmpty() ? QStringLiteral("無法讀取資料: 資料過大")
-                                          : QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(Name));
+        throw tooLarge();
     return bytes;
 }
 
