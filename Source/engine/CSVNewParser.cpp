@@ -65,8 +65,6 @@ void TCSVNewParser::loadFromFile(const QString &Filename, TTextEncoding Encoding
     if (!file.open(QIODevice::ReadOnly))
         throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(Filename, file.errorString()));
     const TTextEncoding encoding = Encoding == TTextEncoding::None ? TTextEncoding::UTF8 : Encoding;
-    if (file.size() > MaxCsvFileSize) // refused before anything is read
-        throw EStreamError(QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(Filename));
     QByteArray bytes = ReadCsvBytes(file, Filename);
     const QByteArray preamble = EncodingPreamble(encoding);
     if (!preamble.isEmpty() && bytes.startsWith(preamble))

@@ -142,7 +142,5 @@ void TCSVParser::LoadFromFile(const QString &FileName, TTextEncoding Encoding)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-    if (file.size() > MaxCsvFileSize) // refused before anything is read
-        throw EStreamError(QStringLiteral("無法讀取檔案 %1: 檔案過大").arg(FileName));
     LoadFromStream(file, Encoding);
 }

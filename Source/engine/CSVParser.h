@@ -26,7 +26,7 @@ QByteArray EncodeText(const QString &text, TTextEncoding encoding);
 // The largest comma-separated file read: parsed, a file takes about eight times its size.
 constexpr qint64 MaxCsvFileSize = qint64(128) << 20;
 // Reads what is left of the stream; raises EStreamError when it holds over MaxCsvFileSize
-// bytes (Name names the file in the message).
+// bytes, for a file before anything is read (Name names the file in the message).
 QByteArray ReadCsvBytes(QIODevice &Stream, const QString &Name);
 
 // One parsed line.
