@@ -553,8 +553,7 @@ int CutFileAtRecordType(const QString &fileName, const QString &recType)
         while (q < end && *q != '\r' && *q != '\n')
             ++q;
         const QByteArray line = QByteArray::fromRawData(p, q - p);
-        if (!plat::isValidUtf8(line))
-            (void)plat::decodeUtf8Strict(line); // raises the decoder's error
+        (void)plat::decodeUtf8Strict(line); // raises for a line that is not UTF-8
         if (match < 0) {
             const qsizetype bar = line.indexOf('|');
             QByteArrayView type;
