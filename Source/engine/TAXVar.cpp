@@ -531,7 +531,7 @@ bool HasUtf8Signature(const QString &fileName)
     }
 }
 
-int CutFileAtRecordType(const QString &fileName, const QString &recType)
+int CutFileAtRecordType(const QString &fileName, const QString &recType, bool *found)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -573,6 +573,8 @@ int CutFileAtRecordType(const QString &fileName, const QString &recType)
     }
     // Replaced in one step: the file is never left cut short or missing.
     plat::writeFileSafely(fileName, out);
+    if (found)
+        *found = match >= 0;
     return int(match < 0 ? lines : lines - match);
 }
 

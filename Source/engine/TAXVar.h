@@ -109,8 +109,9 @@ bool CheckK01FileOwner(const QString &fileName, const QString &ban);
 // Whether the file is valid UTF-8 and starts with the byte-order mark.
 bool HasUtf8Signature(const QString &fileName);
 // Cuts the file after the first line whose second "|" field is recType; the number of lines
-// from that line to the end (all lines when none matches).
-int CutFileAtRecordType(const QString &fileName, const QString &recType);
+// from that line to the end (all lines when none matches). found, when given, tells whether a
+// line matched.
+int CutFileAtRecordType(const QString &fileName, const QString &recType, bool *found = nullptr);
 
 // ---- Login and upload support
 

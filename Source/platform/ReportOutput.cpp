@@ -5,8 +5,22 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace plat {
+namespace {
+ReportPrinter &reportPrinter()
+{
+    static ReportPrinter printer;
+    return printer;
+}
+
+std::optional<QStringList> &printerList()
+{
+    static std::optional<QStringList> names;
+    return names;
+}
+} // namespace
 
 void previewReport(const Report &report, QWidget *parent)
 {
@@ -24,6 +38,16 @@ bool printReport(const Report &report)
     PrinterChoice choice;
     if (!presenter().printDialog(choice))
         return false;
+    printReportOn(report, choice);
+    return true;
+}
+
+void printReportOn(const Report &report, const PrinterChoice &choice)
+{
+    if (const ReportPrinter &fake = reportPrinter()) {
+        fake(report, choice);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     if (!choice.printerName.isEmpty())
         printer.setPrinterName(choice.printerName);
@@ -31,7 +55,23 @@ bool printReport(const Report &report)
     if (choice.fromPage > 0)
         printer.setFromTo(choice.fromPage, choice.toPage);
     report.print(printer);
-    return true;
+}
+
+QStringList printerNames()
+{
+    if (const std::optional<QStringList> &names = printerList())
+        return *names;
+    return QPrinterInfo::availablePrinterNames();
+}
+
+void setReportPrinter(ReportPrinter printer)
+{
+    reportPrinter() = std::move(printer);
+}
+
+void setPrinterNames(std::optional<QStringList> names)
+{
+    printerList() = std::move(names);
 }
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "IdCheck.h"
 #include "Int128.h"
 #include "Presenter.h"
+#include "ReportOutput.h"
 #include "StructFile.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
@@ -12,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace {
 
@@ -104,7 +104,7 @@ bool systemHasPrinter()
 {
     if (g_printerProbe)
         return g_printerProbe();
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
+    return !plat::printerNames().isEmpty();
 }
 
 void printLines(const QStringList &lines, const plat::PrinterChoice &choice)

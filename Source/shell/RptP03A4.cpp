@@ -1,14 +1,14 @@
 #include "RptP03A4.h"
 
 #include "MediaFormKit.h"
+#include "RadioGroup.h"
 #include "StructFile.h"
 #include "TAXVar.h"
+#include "VerifyPrint.h"
 
 using namespace mediaform;
 
-int PrintCaseType = 0;
-
-TQRP03A4::TQRP03A4()
+TQRP03A4::TQRP03A4(const TVerifyPrinter *window) : FWindow(window)
 {
     qrbMain = SetUpFormReport(*this, QStringLiteral("媒體外標籤"));
     plat::ReportBand *b = qrbMain;
@@ -53,12 +53,15 @@ void TQRP03A4::SetHeading(TStructRecord *srPage13C1, bool)
 {
     qrlBusinessName->text.clear();
     qrlBAN->text = srPage13C1 ? srPage13C1->FieldByName(QStringLiteral("R_01"))->Text() : QString();
-    qrl1->visible = false;
-    qrl2->visible = false;
-    if (PrintCaseType == 0)
-        qrl1->visible = true;
-    else if (PrintCaseType == 1)
-        qrl2->visible = true;
+    const int caseType = CaseType();
+    qrl1->visible = caseType == 0;
+    qrl2->visible = caseType == 1;
+}
+
+int TQRP03A4::CaseType() const
+{
+    const TVerifyPrinter *window = FWindow ? FWindow.data() : VerifyPrinter;
+    return window ? window->rgCaseType->ItemIndex() : 0;
 }
 
 void TQRP03A4::qrbMainBeforePrint(plat::ReportBand &, bool &)

@@ -71,6 +71,38 @@ void CopyFileInto(const QString &source, const QString &target)
         throw Exception(QStringLiteral("無法寫入檔案: ") + target);
 }
 
+QString ChooseK01File(const QString &caption, const QStringList &filters)
+{
+    plat::FileDialogRequest request;
+    request.kind = plat::FileDialogRequest::Open;
+    request.caption = caption;
+    request.directory = plat::programParentDir();
+    request.filters = filters;
+    const std::optional<QString> chosen = plat::presenter().fileDialog(request);
+    return chosen ? *chosen : QString();
+}
+
+bool CopyOrDecipherK01(const QString &chosen, const QString &ban, const QString &workCopy, QWidget *mainForm)
+{
+    if (CheckK01FileOwner(chosen, ban)) {
+        CopyFileInto(chosen, workCopy);
+        return true;
+    }
+    TfrmGetQob *qob = GetQobForm(mainForm);
+    if (plat::presenter().execDialog(qob) != plat::mrOk)
+        return false;
+    dmAllPages->Decrypt001(workCopy, chosen, qob->QobNo);
+    return true;
+}
+
+void AttachWorkCopy(const QString &workCopy)
+{
+    ClearReadOnlyAttr(workCopy);
+    InsertKeySeparator(workCopy);
+    dmAllPages->sfK01->SetDataFileName(workCopy);
+    dmAllPages->Clear();
+}
+
 namespace {
 
 // Deletes the work copies on every way out of the road.
@@ -107,17 +139,6 @@ struct WaitGuard
 {
     ~WaitGuard() { CloseWait(); }
 };
-
-QString ChooseK01File()
-{
-    plat::FileDialogRequest request;
-    request.kind = plat::FileDialogRequest::Open;
-    request.caption = QStringLiteral(" 開 啟 媒 申 檔 案 Open File");
-    request.directory = plat::programParentDir();
-    request.filters = {QStringLiteral("*.K01 (*.K01 *.k01)"), QStringLiteral("*.* (*)")};
-    const std::optional<QString> chosen = plat::presenter().fileDialog(request);
-    return chosen ? *chosen : QString();
-}
 
 void OfferConversionProgram(const QString &chosen)
 {
@@ -165,7 +186,8 @@ void TZelVerifyForm::RunVerifyRoad()
     AskVerifyType();
     if (VerifyType == QLatin1String("0"))
         return;
-    const QString chosen = ChooseK01File();
+    const QString chosen = ChooseK01File(QStringLiteral(" 開 啟 媒 申 檔 案 Open File"),
+                                         {QStringLiteral("*.K01 (*.K01 *.k01)"), QStringLiteral("*.* (*)")});
     if (chosen.isEmpty())
         return;
 
@@ -178,14 +200,8 @@ void TZelVerifyForm::RunVerifyRoad()
 
     // Plain and of this business: copied; otherwise deciphered under the tax registration number.
     try {
-        if (CheckK01FileOwner(chosen, dm.FMainBAN)) {
-            CopyFileInto(chosen, copies.A);
-        } else {
-            TfrmGetQob *qob = GetQobForm(this);
-            if (plat::presenter().execDialog(qob) != plat::mrOk)
-                return;
-            dm.Decrypt001(copies.A, chosen, qob->QobNo);
-        }
+        if (!CopyOrDecipherK01(chosen, dm.FMainBAN, copies.A, this))
+            return;
     } catch (const std::exception &) {
         ShowErrorMsg(QStringLiteral("K01檔讀檔失敗！"));
         return;
@@ -211,10 +227,7 @@ void TZelVerifyForm::RunVerifyRoad()
     if (formatResult != 0)
         return;
 
-    ClearReadOnlyAttr(copies.A);
-    InsertKeySeparator(copies.A);
-    dm.sfK01->SetDataFileName(copies.A);
-    dm.Clear();
+    AttachWorkCopy(copies.A);
 
     QString investorCount;
     if (!LoadWorkCopy(chosen, investorCount))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QProgressBar;
@@ -22,3 +23,17 @@ public:
 // Copies the file's bytes into target (created or emptied; its permissions are kept).
 // Raises Exception when either file cannot be used.
 void CopyFileInto(const QString &source, const QString &target);
+
+// The steps that the verify road and the print window take alike to read a K01 file.
+
+// The K01 file chosen in the open dialog (started in the program's parent folder), or empty
+// when the dialog was cancelled.
+QString ChooseK01File(const QString &caption, const QStringList &filters);
+// Puts the chosen K01 file into the work copy: copied when it is a plain K01 file of ban,
+// otherwise deciphered under the tax registration number that the tax-number dialog (centred
+// on mainForm) asks for. False when that dialog was cancelled; raises when the file cannot be
+// copied or deciphered (a wrong number raises the decipher's text).
+bool CopyOrDecipherK01(const QString &chosen, const QString &ban, const QString &workCopy, QWidget *mainForm);
+// Makes the work copy loadable (writable, a "|" after the twelfth character of every line) and
+// points the record file of the records data module at it, the record types emptied.
+void AttachWorkCopy(const QString &workCopy);

@@ -15,6 +15,7 @@
 #include "TAXVar.h"
 #include "TextCompat.h"
 #include "VerCtrls.h"
+#include "VerifyPrint.h"
 #include "unitMsgDia.h"
 #include "unitRptSelect.h"
 #include "unitVeriVersion.h"
@@ -236,8 +237,6 @@ void TZelVerifyForm::BuildMenu()
     add(n2, "N7", QStringLiteral("版　本　說　明"), &TZelVerifyForm::N7Click);
     add(n2, "N9", QStringLiteral("簡易認證密碼申請"), &TZelVerifyForm::N9Click);
     add(n2, "N10", QStringLiteral("網路申報狀況查詢"), &TZelVerifyForm::N10Click);
-    // The print window is not part of this program yet.
-    MenuItem(QStringLiteral("Print1"))->setEnabled(false);
 }
 
 QAction *TZelVerifyForm::MenuItem(const QString &name) const
@@ -285,7 +284,11 @@ void TZelVerifyForm::PrintPRC117()
     PrintPRC117Notice(*dmAllPages->srPage13C1, *dmAllPages->srPage13C2, *dmAllPages->srPage13C3);
 }
 
-void TZelVerifyForm::Print1Click() {}
+void TZelVerifyForm::Print1Click()
+{
+    if (VerifyPrinter)
+        plat::presenter().execDialog(VerifyPrinter);
+}
 void TZelVerifyForm::Print2Click() { ShowReceiptSelect(QStringLiteral("K01")); }
 void TZelVerifyForm::Exit1Click() { close(); }
 

@@ -12,6 +12,7 @@
 #include "TAXCom.h"
 #include "TAXVar.h"
 #include "TAXXSTarvel.h"
+#include "VerifyPrint.h"
 #include "VerifyRoad.h"
 #include "WarningWindow.h"
 #include "ZELWSWait.h"
@@ -93,10 +94,13 @@ int main(int argc, char *argv[])
         TZelVerifyForm form;
         TfrmVeriVersion version(&form);
         frmVeriVersion = &version;
+        TVerifyPrinter printer(&form);
+        VerifyPrinter = &printer;
         CreateErrorDialog(&form);
         DeleteTarvelCopy();
         form.showMaximized();
         app.exec();
+        VerifyPrinter = nullptr;
         frmVeriVersion = nullptr;
         return ExitCode;
     } catch (const Exception &e) {

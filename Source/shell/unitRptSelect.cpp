@@ -6,20 +6,17 @@
 #include "GradBtn.h"
 #include "IdCheck.h"
 #include "PdfExport.h"
+#include "RadioGroup.h"
 #include "ReportOutput.h"
 #include "RptP05A4.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
 
-#include <QButtonGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPrinter>
-#include <QRadioButton>
 #include <QScreen>
 #include <QSet>
 #include <QShowEvent>
@@ -124,29 +121,18 @@ TfrmRptSelect::TfrmRptSelect(QWidget *parent) : plat::DialogBase(parent)
     setWindowTitle(QStringLiteral("列印收執聯"));
     setFixedSize(266, 618);
 
-    auto makeGroup = [this](const QString &caption, const QStringList &items, QRect geometry, QButtonGroup *&group) {
-        auto *box = new QGroupBox(caption, this);
-        box->setGeometry(geometry);
-        group = new QButtonGroup(box);
-        int top = 18;
-        for (int i = 0; i < items.size(); ++i) {
-            auto *radio = new QRadioButton(items[i], box);
-            radio->setGeometry(8, top, geometry.width() - 12, 18);
-            group->addButton(radio, i);
-            top += 20;
-        }
-        return box;
-    };
-    rgPrnType = makeGroup(QStringLiteral("列印方式"),
-                          {QStringLiteral("另存PDF檔"), QStringLiteral("預覽列印"), QStringLiteral("直接列印")},
-                          QRect(4, 4, 128, 84), FPrnTypeGroup);
+    rgPrnType = new TRadioGroup(
+        QStringLiteral("列印方式"),
+        {QStringLiteral("另存PDF檔"), QStringLiteral("預覽列印"), QStringLiteral("直接列印")}, this);
     rgPrnType->setObjectName(QStringLiteral("rgPrnType"));
-    rgPdfPassWd = makeGroup(QStringLiteral("PDF檔案加密"), {QStringLiteral("加密"), QStringLiteral("不加密")},
-                            QRect(136, 4, 126, 84), FPassWdGroup);
+    rgPrnType->SetBounds(4, 4, 128, 84);
+    rgPdfPassWd = new TRadioGroup(QStringLiteral("PDF檔案加密"),
+                                  {QStringLiteral("加密"), QStringLiteral("不加密")}, this);
     rgPdfPassWd->setObjectName(QStringLiteral("rgPdfPassWd"));
+    rgPdfPassWd->SetBounds(136, 4, 126, 84);
     SetPrnType(0);
     SetPdfPassWd(1);
-    connect(FPrnTypeGroup, &QButtonGroup::idClicked, this, [this] { rgPrnTypeClick(); });
+    rgPrnType->OnClick = [this](QObject *) { rgPrnTypeClick(); };
 
     pnlCaption = new QLabel(QStringLiteral("公司統一編號+公司名稱選項"), this);
     pnlCaption->setTextFormat(Qt::PlainText);
@@ -185,18 +171,22 @@ TfrmRptSelect::TfrmRptSelect(QWidget *parent) : plat::DialogBase(parent)
 
 TfrmRptSelect::~TfrmRptSelect() = default;
 
-int TfrmRptSelect::PrnType() const { return FPrnTypeGroup->checkedId(); }
+int TfrmRptSelect::PrnType() const
+{
+    return rgPrnType->ItemIndex();
+}
 void TfrmRptSelect::SetPrnType(int index)
 {
-    if (auto *b = FPrnTypeGroup->button(index))
-        b->setChecked(true);
+    rgPrnType->SetItemIndex(index);
     rgPrnTypeClick();
 }
-int TfrmRptSelect::PdfPassWd() const { return FPassWdGroup->checkedId(); }
+int TfrmRptSelect::PdfPassWd() const
+{
+    return rgPdfPassWd->ItemIndex();
+}
 void TfrmRptSelect::SetPdfPassWd(int index)
 {
-    if (auto *b = FPassWdGroup->button(index))
-        b->setChecked(true);
+    rgPdfPassWd->SetItemIndex(index);
 }
 
 void TfrmRptSelect::showEvent(QShowEvent *event)
@@ -263,15 +253,10 @@ bool TfrmRptSelect::PrintOne(TQRP05A4 &report, const QString &item, const QStrin
         if (!plat::presenter().printDialog(choice))
             return false;
         report.prepare();
-        if (g_printer) {
+        if (g_printer)
             g_printer(report, choice);
-        } else {
-            QPrinter printer(QPrinter::HighResolution);
-            if (!choice.printerName.isEmpty())
-                printer.setPrinterName(choice.printerName);
-            printer.setCopyCount(choice.copies);
-            report.print(printer);
-        }
+        else
+            plat::printReportOn(report, choice);
         return true;
     }
     default: {

@@ -2,6 +2,7 @@
 
 #include "DialogBase.h"
 #include "Presenter.h"
+#include "RadioGroup.h"
 
 #include <QMap>
 #include <QString>
@@ -9,11 +10,8 @@
 
 #include <functional>
 
-class QButtonGroup;
-class QGroupBox;
 class QLabel;
 class QListWidget;
-class QRadioButton;
 class TGradBtn;
 namespace plat {
 class Report;
@@ -74,10 +72,8 @@ public:
     int PdfPassWd() const;
     void SetPdfPassWd(int index);
 
-    QGroupBox *rgPrnType = nullptr;
-    QGroupBox *rgPdfPassWd = nullptr;
-    QButtonGroup *FPrnTypeGroup = nullptr;
-    QButtonGroup *FPassWdGroup = nullptr;
+    TRadioGroup *rgPrnType = nullptr;
+    TRadioGroup *rgPdfPassWd = nullptr;
     QLabel *pnlCaption = nullptr;
     QListWidget *clxBANList = nullptr;
     TGradBtn *gbtnSelAll = nullptr;

@@ -4,6 +4,7 @@
 // lines built from their values, written as a work copy and loaded as the verify road does.
 
 #include "DmPage.h"
+#include "QStringPrinting.h"
 #include "ScriptedPresenter.h"
 #include "StructFile.h"
 #include "WorkCopy.h"
@@ -16,14 +17,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Texts in failure messages: UTF-8, with CR and LF made visible.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    *os << '"' << shown.toStdString() << '"';
-}
 
 namespace k01test {
 

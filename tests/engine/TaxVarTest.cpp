@@ -362,10 +362,13 @@ TEST(CutFile, KeepsLinesUpToTheRecordType)
                                "04595257|A000000|x\r\n04595257|0000000|y\n04595257|0000002|z\r\n"
                                "04595257|0000003|w\r\n04595257|0000004|v";
     const QString path = tree.write(QStringLiteral("p.K01"), content);
-    EXPECT_EQ(CutFileAtRecordType(path, QStringLiteral("0000002")), 3);
+    bool found = false;
+    EXPECT_EQ(CutFileAtRecordType(path, QStringLiteral("0000002"), &found), 3);
+    EXPECT_TRUE(found);
     EXPECT_EQ(readWholeFile(path),
               QByteArray("04595257|A000000|x\r\n04595257|0000000|y\r\n04595257|0000002|z\r\n"));
-    EXPECT_EQ(CutFileAtRecordType(path, QStringLiteral("9999999")), 3);
+    EXPECT_EQ(CutFileAtRecordType(path, QStringLiteral("9999999"), &found), 3);
+    EXPECT_FALSE(found);
     EXPECT_EQ(readWholeFile(path),
               QByteArray("04595257|A000000|x\r\n04595257|0000000|y\r\n04595257|0000002|z\r\n"));
     EXPECT_EQ(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no copy left behind

@@ -4,6 +4,7 @@
 #include "DialogBase.h"
 #include "DmPage.h"
 #include "Fonts.h"
+#include "QStringPrinting.h"
 #include "Settings.h"
 #include "ShellOpen.h"
 #include "TAXVar.h"
@@ -23,11 +24,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Records what would have been opened in the desktop's viewer.
 class FakeOpener final : public plat::ShellOpener

@@ -6,10 +6,12 @@
 
 #include "Exceptions.h"
 #include "PdfExport.h"
+#include "RadioGroup.h"
 #include "RptP03A4.h"
 #include "RptP04A4.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "VerifyPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace k01test;
@@ -93,11 +96,14 @@ protected:
         m_env.emplace();
         ASSERT_TRUE(QFile::copy(QStringLiteral(K01_SHIPPED_FILES_DIR "/TaxAdd.dat"),
                                 m_env->tree.programDir() + u("/TaxAdd.dat")));
-        m_savedCaseType = PrintCaseType;
+        // The outer label takes the case type from the program's print window.
+        m_window = std::make_unique<TVerifyPrinter>(nullptr);
+        VerifyPrinter = m_window.get();
     }
     void TearDown() override
     {
-        PrintCaseType = m_savedCaseType;
+        VerifyPrinter = nullptr;
+        m_window.reset();
         m_env.reset();
         K01Test::TearDown();
     }
@@ -110,8 +116,10 @@ protected:
         return QDir(m_env->tree.programDir()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     }
 
+    void SetCaseType(int caseType) { m_window->rgCaseType->SetItemIndex(caseType); }
+
     std::optional<FormEnv> m_env;
-    int m_savedCaseType = 0;
+    std::unique_ptr<TVerifyPrinter> m_window;
 };
 
 TEST_F(MediaForms, SlipMarksFollowTheDataKindAndTheLabelKind)
@@ -265,13 +273,13 @@ TEST_F(MediaForms, OuterLabelTicksTheCaseTypeAndLeavesTheYearBlank)
     LoadCards({});
     TQRP03A4 label;
     EXPECT_EQ(label.title, u("媒體外標籤"));
-    PrintCaseType = 0;
+    SetCaseType(0);
     label.SetHeading(m_dm->srPage13C1, true);
     EXPECT_EQ(label.qrlBAN->text, Ban);
     EXPECT_TRUE(label.qrlBusinessName->text.isEmpty());
     EXPECT_TRUE(label.qrl1->visible);
     EXPECT_FALSE(label.qrl2->visible);
-    PrintCaseType = 1;
+    SetCaseType(1);
     label.SetHeading(m_dm->srPage13C1, false);
     EXPECT_FALSE(label.qrl1->visible);
     EXPECT_TRUE(label.qrl2->visible);
