@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldTypes.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -15,24 +17,6 @@ enum TAlignment
     taLeftJustify,
     taRightJustify,
     taCenter
-};
-
-// Field type codes of the data-access layer, as the kernel reports them.
-enum TFieldType : int
-{
-    ftUnknown = 0,
-    ftString = 1,
-    ftSmallint = 2,
-    ftInteger = 3,
-    ftWord = 4,
-    ftBoolean = 5,
-    ftFloat = 6,
-    ftCurrency = 7,
-    ftBCD = 8,
-    ftDate = 9,
-    ftTime = 10,
-    ftDateTime = 11,
-    ftLargeint = 25,
 };
 
 // The kernel's message to its controls, and its codes.
