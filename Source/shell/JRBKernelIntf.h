@@ -8,7 +8,7 @@
 class QWidget;
 
 // What the data controls of the kit (edit, label, caption, bitmap button) need of the
-// data-control kernel, the record-editing panel around them. The kernel itself is a widget
+// data-control kernel, the record-editing panel around them. The kernel (TJRBKernel) is a widget
 // that also implements IJRBKernel; a control finds it among its ancestors. No form of the
 // program places a kernel, so every kernel path of the controls is idle there.
 
@@ -106,6 +106,10 @@ public:
     virtual void AttachKernel(IJRBKernel *kernel) = 0;
     virtual IJRBKernel *JRBKernel() const = 0;
 };
+
+// Runs the kernel's operation of an action type from cactAppend to cactLast (cactQuery switches
+// query mode on or off); cactQuit, closing a form, is the caller's.
+void RunKernelAction(IJRBKernel *kernel, TJRBActionType type);
 
 // The nearest kernel among the control's ancestors, or none.
 IJRBKernel *FindKernel(const QWidget *control);
