@@ -3,6 +3,7 @@
 #include "CSVParser.h"
 #include "Component.h"
 #include "Exceptions.h"
+#include "FieldTypes.h"
 #include "RecordStream.h"
 
 #include <QByteArray>
@@ -33,41 +34,6 @@ enum TParsingAlignment
     paRight
 };
 
-// The data-field types by their ordinal positions; only twelve of them may be set on a
-// definition (see TParsingFieldDef::SetFieldType).
-enum TFieldType
-{
-    ftUnknown,
-    ftString,
-    ftSmallint,
-    ftInteger,
-    ftWord,
-    ftBoolean,
-    ftFloat,
-    ftCurrency,
-    ftBCD,
-    ftDate,
-    ftTime,
-    ftDateTime,
-    ftBytes,
-    ftVarBytes,
-    ftAutoInc,
-    ftBlob,
-    ftMemo,
-    ftGraphic,
-    ftFmtMemo,
-    ftParadoxOle,
-    ftDBaseOle,
-    ftTypedBinary,
-    ftCursor,
-    ftFixedChar,
-    ftWideString,
-    ftLargeint,
-    ftADT,
-    ftArray,
-    ftReference,
-    ftDataSet
-};
 constexpr int FieldTypeCount = ftDataSet + 1;
 
 // "Unknown", "String", "Smallint", ... as the define files and the definition editor name them.

@@ -1,5 +1,5 @@
 # The program's control kit: data-control edit, captions, labels, bitmap buttons, warning
-# balloon, gradient button and Code 39 barcode, with their button pictures.
+# balloon, data-control kernel, gradient button and Code 39 barcode, with their button pictures.
 target_sources(k01shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Barcodes.cpp ${CMAKE_CURRENT_LIST_DIR}/Barcodes.h
   ${CMAKE_CURRENT_LIST_DIR}/GradBtn.cpp ${CMAKE_CURRENT_LIST_DIR}/GradBtn.h
@@ -7,6 +7,7 @@ target_sources(k01shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/JRBCaption.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBCaption.h
   ${CMAKE_CURRENT_LIST_DIR}/JRBEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBEdit.h
   ${CMAKE_CURRENT_LIST_DIR}/JRBInput.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBInput.h
+  ${CMAKE_CURRENT_LIST_DIR}/JRBKernel.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBKernel.h
   ${CMAKE_CURRENT_LIST_DIR}/JRBKernelIntf.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBKernelIntf.h
   ${CMAKE_CURRENT_LIST_DIR}/JRBLabel.cpp ${CMAKE_CURRENT_LIST_DIR}/JRBLabel.h
   ${CMAKE_CURRENT_LIST_DIR}/KitColors.h

@@ -158,35 +158,7 @@ void TJRBBitBtn::OwnClick()
 
 void TJRBBitBtn::RunKindAction()
 {
-    IJRBKernel *kernel = JRBKernel();
     switch (FKind) {
-    case cbkAppend:
-        kernel->DBAppend();
-        break;
-    case cbkUpdate:
-        kernel->DBUpdate();
-        break;
-    case cbkDelete:
-        kernel->DBDelete();
-        break;
-    case cbkClearShow:
-        kernel->DBClearShow();
-        break;
-    case cbkQuery:
-        kernel->SetInQuery(!kernel->InQuery());
-        break;
-    case cbkFirst:
-        kernel->DBFirst();
-        break;
-    case cbkPrior:
-        kernel->DBPrior();
-        break;
-    case cbkNext:
-        kernel->DBNext();
-        break;
-    case cbkLast:
-        kernel->DBLast();
-        break;
     case cbkQuit:
         if (QWidget *form = window(); form && form != this)
             form->close();
@@ -196,6 +168,9 @@ void TJRBBitBtn::RunKindAction()
     case cbkHelp: // there is no help system: the button's own click
     case cbkCustom:
         OwnClick();
+        break;
+    default:
+        RunKernelAction(JRBKernel(), TJRBActionType(FKind));
         break;
     }
 }

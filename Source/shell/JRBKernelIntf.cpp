@@ -2,6 +2,41 @@
 
 #include <QWidget>
 
+void RunKernelAction(IJRBKernel *kernel, TJRBActionType type)
+{
+    switch (type) {
+    case cactAppend:
+        kernel->DBAppend();
+        break;
+    case cactUpdate:
+        kernel->DBUpdate();
+        break;
+    case cactDelete:
+        kernel->DBDelete();
+        break;
+    case cactClearShow:
+        kernel->DBClearShow();
+        break;
+    case cactQuery:
+        kernel->SetInQuery(!kernel->InQuery());
+        break;
+    case cactFirst:
+        kernel->DBFirst();
+        break;
+    case cactPrior:
+        kernel->DBPrior();
+        break;
+    case cactNext:
+        kernel->DBNext();
+        break;
+    case cactLast:
+        kernel->DBLast();
+        break;
+    case cactQuit:
+        break;
+    }
+}
+
 IJRBKernel *FindKernel(const QWidget *control)
 {
     for (QWidget *w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "FieldTypes.h"
+
 #include <QKeySequence>
 #include <QString>
 
 class QWidget;
 
 // What the data controls of the kit (edit, label, caption, bitmap button) need of the
-// data-control kernel, the record-editing panel around them. The kernel itself is a widget
+// data-control kernel, the record-editing panel around them. The kernel (TJRBKernel) is a widget
 // that also implements IJRBKernel; a control finds it among its ancestors. No form of the
 // program places a kernel, so every kernel path of the controls is idle there.
 
@@ -15,24 +17,6 @@ enum TAlignment
     taLeftJustify,
     taRightJustify,
     taCenter
-};
-
-// Field type codes of the data-access layer, as the kernel reports them.
-enum TFieldType : int
-{
-    ftUnknown = 0,
-    ftString = 1,
-    ftSmallint = 2,
-    ftInteger = 3,
-    ftWord = 4,
-    ftBoolean = 5,
-    ftFloat = 6,
-    ftCurrency = 7,
-    ftBCD = 8,
-    ftDate = 9,
-    ftTime = 10,
-    ftDateTime = 11,
-    ftLargeint = 25,
 };
 
 // The kernel's message to its controls, and its codes.
@@ -122,6 +106,10 @@ public:
     virtual void AttachKernel(IJRBKernel *kernel) = 0;
     virtual IJRBKernel *JRBKernel() const = 0;
 };
+
+// Runs the kernel's operation of an action type from cactAppend to cactLast (cactQuery switches
+// query mode on or off); cactQuit, closing a form, is the caller's.
+void RunKernelAction(IJRBKernel *kernel, TJRBActionType type);
 
 // The nearest kernel among the control's ancestors, or none.
 IJRBKernel *FindKernel(const QWidget *control);
