@@ -103,8 +103,15 @@ QString GetUploadPath();
 
 // ---- K01 file checks
 
-// Whether the file is a plain K01 file of the business number. A read error other than a
-// decoding error is raised.
+// Whether a file chosen as a K01 file may be read at all, asked before anything else opens
+// it: empty when it may, else the message to show. A directory, FIFO, device or socket (also
+// behind a link) is refused without being read, and so is a file larger than
+// MaxK01FileBytes(). A missing or unreadable file gives no message: its reader reports it.
+QString CheckK01InputFile(const QString &fileName);
+// The setting K01MaxFileBytes: the largest K01 file read, 1 GiB unless set.
+qint64 MaxK01FileBytes();
+// Whether the file is a plain K01 file of the business number, judged on its first line (at
+// most 1 MiB is read). A read error other than a decoding error is raised.
 bool CheckK01FileOwner(const QString &fileName, const QString &ban);
 // Whether the file is valid UTF-8 and starts with the byte-order mark.
 bool HasUtf8Signature(const QString &fileName);

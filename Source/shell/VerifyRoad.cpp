@@ -168,6 +168,11 @@ void TZelVerifyForm::RunVerifyRoad()
     const QString chosen = ChooseK01File();
     if (chosen.isEmpty())
         return;
+    // A FIFO, a device or an oversized file is refused before anything reads it.
+    if (const QString refusal = CheckK01InputFile(chosen); !refusal.isEmpty()) {
+        ShowErrorMsg(refusal);
+        return;
+    }
 
     TdmAllPages &dm = *dmAllPages;
     WorkCopies copies;
