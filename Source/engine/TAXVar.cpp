@@ -513,7 +513,8 @@ QString TextAfterLastDot(const QString &name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return name.left(2);
-    return name.mid(dot + 1, dot + 3);
+    // At most p + 3 characters, p being the dot's position counted from 1.
+    return name.mid(dot + 1, dot + 4);
 }
 
 QString GetUploadPath()

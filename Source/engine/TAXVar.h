@@ -95,6 +95,8 @@ bool ForceDeleteFile(const QString &fileName);
 // Makes a read-only file writable for its owner.
 void ClearReadOnlyAttr(const QString &fileName);
 QString GetSystemTempPath(); // with a final "/"
+// The characters after the last "." of the name, at most p + 3 of them where p is the dot's
+// position counted from 1; a name without a dot gives its first two characters.
 QString TextAfterLastDot(const QString &name);
 // The upload root (registry Software\Krov\Zel, VUploadPath; default "UpLoad/" in the parent
 // of the program folder), created owner-only when missing, with a final "/". Raises

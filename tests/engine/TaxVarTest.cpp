@@ -240,9 +240,13 @@ TEST(WorkFiles, DeleteAttributesAndNames)
     EXPECT_EQ(AddTrailingBackslash(QStringLiteral("/a/")), QStringLiteral("/a/"));
     EXPECT_TRUE(GetSystemTempPath().endsWith(QLatin1Char('/')));
 
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral("04595257.114.rpt")), QStringLiteral("rpt"));
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral("abc")), QStringLiteral("ab"));
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral(".abcdef")), QStringLiteral("abc"));
+    // At most p + 3 characters after the last dot, p counted from 1 (one too few were given).
+    const std::pair<const char *, const char *> afterDot[] = {
+        {"04595257.114.rpt", "rpt"}, {"abc", "ab"}, {".abcdef", "abcd"},
+        {"a.bcdefgh", "bcdef"},      {"ab.", ""},   {"", ""},
+    };
+    for (const auto &[name, expected] : afterDot)
+        EXPECT_EQ(TextAfterLastDot(QString::fromLatin1(name)), QString::fromLatin1(expected)) << name;
 
     MakeDirTree(tree.root() + QStringLiteral("/x/y/z"));
     EXPECT_TRUE(QFileInfo(tree.root() + QStringLiteral("/x/y/z")).isDir());
