@@ -304,6 +304,11 @@ TEST(K01FileOwner, SniffsPlainSeparatedFixedWidthAndAnsiFiles)
          "\xEF\xBB\xBF"
          "04595257|A000000|114|x\r\n",
          true},
+        {"a U+FEFF after the mark is a character of the number",
+         "\xEF\xBB\xBF"
+         "\xEF\xBB\xBF"
+         "04595257|A000000|114|x\r\n",
+         false},
         {"enciphered text", "AES,1A2B3C4D,SGVsbG8=,d29ybGQ=", false},
         {"empty", "", false},
         {"short line", "0459\r\n5257", false},
