@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int result = CheckMediaFileFormat(path, definitions, true, table, report);
             if (result < 0 || result > 5 || result == 4)
                 __builtin_trap();
-            if (overlong)
-                __builtin_trap(); // a line beyond the bound must be refused
+            if (overlong && result == 0)
+                __builtin_trap(); // no value of the definitions fits a line of 1 MiB
         } catch (const Exception &) {
         }
     }

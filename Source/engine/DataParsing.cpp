@@ -1284,7 +1284,7 @@ QString TCustomInfoParsing::PlainText() const
 {
     QString text;
     if (FCharStorage)
-        text = QString::fromUtf8(FRecordData);
+        text = plat::decodeUtf8(FRecordData);
     else if (FWideCharFormat)
         text = QString::fromUtf16(reinterpret_cast<const char16_t *>(FRecordData.constData()),
                                   FRecordData.size() / 2);

@@ -208,8 +208,8 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo,
         plat::decodeUtf8Strict(CurrentRecord);
     const qsizetype bar = CurrentRecord.indexOf('|');
     const bool separated = bar >= 0 && CurrentRecord.indexOf('|', bar + 1) >= 0;
-    const QString ban = separated ? QString::fromUtf8(CurrentRecord.constData(), bar)
-                                  : QString::fromUtf8(CurrentRecord).left(8);
+    const QString ban = separated ? plat::decodeUtf8(QByteArrayView(CurrentRecord.constData(), bar))
+                                  : plat::decodeUtf8(CurrentRecord).left(8);
 
     SetWaitLineNo(LineNo);
     plat::pumpEvents();

@@ -13,6 +13,9 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,11 +94,30 @@ bool RequireBool(const Json &value, const std::string &path)
     return value.get<bool>();
 }
 
-qint64 RequireNumber(const Json &value, const std::string &path)
+// A field length: a whole number of characters in the range of an Integer. Anything else
+// (1e20, -1, 3.5) is a fault of the definitions; converting it would be undefined.
+qint64 RequireLength(const Json &value, const std::string &path)
 {
     if (!value.is_number())
         ThrowWrongType(path, u"數值"_s, value);
-    return value.get<qint64>();
+    constexpr qint64 kMaxLength = std::numeric_limits<int>::max();
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() <= std::uint64_t(kMaxLength))
+            return qint64(value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+        const std::int64_t v = value.get<std::int64_t>();
+        if (v >= 0 && v <= kMaxLength)
+            return v;
+    } else {
+        const double v = value.get<double>();
+        if (v >= 0 && v <= double(kMaxLength) && std::trunc(v) == v)
+            return qint64(v);
+    }
+    const std::string key = path.substr(path.rfind('/') + 1);
+    ThrowDefinitionError(u"鍵值 \""_s + QString::fromStdString(key) + u"\" 應為0到"_s +
+                             QString::number(kMaxLength) + u"的整數，實為 "_s +
+                             QString::fromStdString(value.dump()),
+                         path);
 }
 
 QString RequireString(const Json &value, const std::string &path)
@@ -173,12 +195,37 @@ struct TValueSpan
     bool Quoted;     // read between double quotes: a doubled one stands for one
 };
 
+// A line keeps this many of its values at most and only counts the others: a line with more
+// values than its definition has fields is a value-count finding whatever they hold, and a
+// line of a million "|" must not take a million spans.
+constexpr size_t kKeptValues = 4096;
+
+// The values of one line: all of them counted, the first Limit of them kept.
+struct TLineValues
+{
+    std::vector<TValueSpan> Kept;
+    qsizetype Count = 0;
+    size_t Limit = kKeptValues;
+
+    void Add(const TValueSpan &v)
+    {
+        if (Kept.size() < Limit)
+            Kept.push_back(v);
+        ++Count;
+    }
+    void Clear()
+    {
+        Kept.clear();
+        Count = 0;
+    }
+};
+
 bool AtLineEnd(const char *p, const char *end)
 {
     return p == end || *p == '\r' || *p == '\n';
 }
 
-const char *ReadPlain(const char *p, const char *end, std::vector<TValueSpan> &values)
+const char *ReadPlain(const char *p, const char *end, TLineValues &values)
 {
     const char *q = p;
     qsizetype units = 0;
@@ -193,12 +240,12 @@ const char *ReadPlain(const char *p, const char *end, std::vector<TValueSpan> &v
         }
         ++q;
     }
-    values.push_back({p, q, units, false});
+    values.Add({p, q, units, false});
     return q;
 }
 
 // From an opening double quote to its closing one (or to the end of the line).
-const char *ReadQuoted(const char *p, const char *end, std::vector<TValueSpan> &values)
+const char *ReadQuoted(const char *p, const char *end, TLineValues &values)
 {
     const char *q = p + 1;
     qsizetype units = 0;
@@ -210,26 +257,26 @@ const char *ReadQuoted(const char *p, const char *end, std::vector<TValueSpan> &
             units += 1;
             q += 2;
         } else {
-            values.push_back({p + 1, q, units, true});
+            values.Add({p + 1, q, units, true});
             return q + 1;
         }
     }
-    values.push_back({p + 1, q, units, true});
+    values.Add({p + 1, q, units, true});
     return q;
 }
 
 // Splits the line at p at every "|" into values; an empty line has none, a "|" at the end
 // adds an empty last value, and text right after a closing quote starts a value of its own.
 // Returns the end of the line's text (its line break or the end of the file).
-const char *SplitLine(const char *p, const char *end, std::vector<TValueSpan> &values)
+const char *SplitLine(const char *p, const char *end, TLineValues &values)
 {
-    values.clear();
+    values.Clear();
     while (!AtLineEnd(p, end)) {
         p = (*p == '"') ? ReadQuoted(p, end, values) : ReadPlain(p, end, values);
         if (p != end && *p == '|') {
             ++p;
             if (AtLineEnd(p, end))
-                values.push_back({p, p, 0, false});
+                values.Add({p, p, 0, false});
         }
     }
     return p;
@@ -246,7 +293,7 @@ const char *SkipLineBreak(const char *p, const char *end)
 
 QString ValueText(const TValueSpan &v)
 {
-    QString text = QString::fromUtf8(v.Begin, v.End - v.Begin);
+    QString text = plat::decodeUtf8(QByteArrayView(v.Begin, v.End - v.Begin));
     if (v.Quoted)
         text.replace(u"\"\""_s, u"\""_s);
     return text;
@@ -441,9 +488,11 @@ private:
 
     // The current line.
     qint64 FLineNo = 0;
-    std::vector<TValueSpan> FValues;
+    const char *FLineBegin = nullptr;
+    const char *FEnd = nullptr;
+    TLineValues FValues;
     std::string_view FTableName, FSerial;
-    const TValueSpan *FSerialSpan = nullptr;
+    size_t FSerialIndex = 1; // of the value that holds the serial
     std::string FTableScratch, FSerialScratch, FValueScratch;
 
     QStringList FStructure;
@@ -453,32 +502,16 @@ private:
     bool FLengthsClean = true;
 };
 
-// No filing file has lines anywhere near this long; one that does is refused before its
-// values are cut and quoted in findings.
-constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
-
-void RequireLineLengths(const char *begin, const char *end)
-{
-    qint64 lineNo = 1;
-    for (const char *p = begin; p < end; ++lineNo) {
-        const char *q = p;
-        while (q < end && q - p <= kMaxLineBytes && *q != '\r' && *q != '\n')
-            ++q;
-        if (q - p > kMaxLineBytes)
-            throw Exception(u"第"_s + QString::number(lineNo) + u"行資料超過"_s + QString::number(kMaxLineBytes) +
-                            u"位元組"_s);
-        p = SkipLineBreak(q, end);
-    }
-}
-
 void TFormatCheck::Run(const char *begin, const char *end)
 {
     if (std::string_view(begin, size_t(end - begin)).starts_with(kUtf8Bom))
         begin += kUtf8Bom.size();
     RequireUtf8(begin, end);
-    RequireLineLengths(begin, end);
     FTables = &RequireObject(Member(FRoot, "tableDefinitions", {}), "tableDefinitions");
+    FEnd = end;
     for (const char *p = begin; p < end;) {
+        FLineBegin = p;
+        FValues.Limit = kKeptValues;
         p = SkipLineBreak(SplitLine(p, end, FValues), end);
         ++FLineNo;
         CheckLine();
@@ -489,8 +522,8 @@ void TFormatCheck::Run(const char *begin, const char *end)
 QString TFormatCheck::Where() const
 {
     return u"第"_s + QString::number(FLineNo) + u"行, 表號: "_s +
-           QString::fromUtf8(FTableName.data(), qsizetype(FTableName.size())) + u", 流水號: "_s +
-           ValueText(*FSerialSpan);
+           plat::decodeUtf8(QByteArrayView(FTableName.data(), qsizetype(FTableName.size()))) +
+           u", 流水號: "_s + ValueText(FValues.Kept[FSerialIndex]);
 }
 
 TTable *TFormatCheck::LookUpTable(std::string_view name)
@@ -553,7 +586,7 @@ const TFieldRule &TFormatCheck::FieldRule(TSubTable &sub, qsizetype f)
     const std::string key = std::to_string(f);
     const std::string path = defsPath + "/" + key;
     const Json &field = RequireObject(Member(*sub.Definitions, key, defsPath), path);
-    rule.Length = RequireNumber(Member(field, "length", path), path + "/length");
+    rule.Length = RequireLength(Member(field, "length", path), path + "/length");
     rule.Definition = FindMember(field, "range") ? OptionalString(field, "range", path)
                                                  : OptionalString(field, "decdefinition", path);
     rule.Constraints = OptionalStringArray(field, "constraint", path);
@@ -563,29 +596,30 @@ const TFieldRule &TFormatCheck::FieldRule(TSubTable &sub, qsizetype f)
 
 void TFormatCheck::FindTableAndSerial()
 {
+    const std::vector<TValueSpan> &values = FValues.Kept;
     if (FMode == TTableMode::FromValues) {
-        FTableName = ValueBytes(FValues[1], FTableScratch);
-        FSerialSpan = &FValues[2];
+        FTableName = ValueBytes(values[1], FTableScratch);
+        FSerialIndex = 2;
     } else if (FMode == TTableMode::PickByValue3) {
-        const std::string_view v3 = ValueBytes(FValues[2], FValueScratch);
+        const std::string_view v3 = ValueBytes(values[2], FValueScratch);
         FTableScratch = FCode.substr(0, 1) + (v3 == "1" ? "01" : v3 == "2" ? "02" : "00");
         FTableName = FTableScratch;
-        FSerialSpan = &FValues[1];
+        FSerialIndex = 1;
     } else {
         FTableName = FCode;
-        FSerialSpan = &FValues[1];
+        FSerialIndex = 1;
     }
-    FSerial = ValueBytes(*FSerialSpan, FSerialScratch);
+    FSerial = ValueBytes(values[FSerialIndex], FSerialScratch);
 }
 
 void TFormatCheck::CheckLine()
 {
-    if (FValues.size() < 3) {
+    if (FValues.Count < 3) {
         AddStructure(u"第"_s + QString::number(FLineNo) + u"行, 表號, 流水號無此表定義"_s);
         return;
     }
     FindTableAndSerial();
-    if (FMode != TTableMode::FromValues && FSerialSpan->Units != 7)
+    if (FMode != TTableMode::FromValues && FValues.Kept[FSerialIndex].Units != 7)
         AddStructure(Where() + u" 流水號位數不足"_s);
 
     TTable *table = LookUpTable(FTableName);
@@ -594,7 +628,7 @@ void TFormatCheck::CheckLine()
         AddStructure(Where() + u" 無此表定義"_s);
         return;
     }
-    const qsizetype count = qsizetype(FValues.size());
+    const qsizetype count = FValues.Count;
     const qsizetype defined = qsizetype(sub->Fields.size());
     if (count != defined) {
         FStructure.append(Where() + u": 欄位個數為:"_s + QString::number(count) + u", 與定義的"_s +
@@ -607,14 +641,20 @@ void TFormatCheck::CheckLine()
                                   .arg(defined));
         return;
     }
-    if (FDoFieldChecks)
-        CheckFields(*sub);
+    if (!FDoFieldChecks)
+        return;
+    if (qsizetype(FValues.Kept.size()) < count) {
+        // A definition of more fields than a line keeps: the line is cut again, keeping all.
+        FValues.Limit = size_t(count);
+        SplitLine(FLineBegin, FEnd, FValues);
+    }
+    CheckFields(*sub);
 }
 
 void TFormatCheck::CheckFields(TSubTable &sub)
 {
-    for (qsizetype f = 1; f <= qsizetype(FValues.size()); ++f) {
-        const TValueSpan &v = FValues[size_t(f - 1)];
+    for (qsizetype f = 1; f <= qsizetype(FValues.Kept.size()); ++f) {
+        const TValueSpan &v = FValues.Kept[size_t(f - 1)];
         const TFieldRule &rule = FieldRule(sub, f);
         if (v.Units > rule.Length) {
             FStructure.append(Where() + u"的第"_s + QString::number(f) + u"欄位長度為:"_s +

@@ -31,10 +31,10 @@ nlohmann::ordered_json LoadJsonDefs();
 //   2  field-length findings (with or without constraint findings),
 //   3  structure findings, also when Definitions is null (nothing to check against),
 //   5  constraint findings only.
-// Any finding is passed to Callback once, as one report whose lines end in CR LF.
-// Raises EEncodingError for a file that is not UTF-8 and Exception for a line longer than
-// 1 MiB (both before anything is reported), and
-// Exception naming the key for definitions that lack a key or hold it in another type (after
+// Any finding is passed to Callback once, as one report whose lines end in CR LF; a line of
+// any length gives its findings. Raises EEncodingError for a file that is not UTF-8 (before
+// anything is reported), and Exception naming the key for definitions that lack a key, hold
+// it in another type or give a length that is not a whole number from 0 to 2147483647 (after
 // reporting what was found until then).
 int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &Definitions,
                          bool DoFieldChecks, const QString &TableCode, const TFormatMessageEvent &Callback);

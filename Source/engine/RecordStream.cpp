@@ -155,7 +155,7 @@ void TRecordStream::SetRecordSize(quint32 Value)
 void TRecordStream::SetRecordData(const QByteArray &Value)
 {
     if (FCharStorage) {
-        FCurrentRecordStr = QString::fromUtf8(Value).left(FRecordSize);
+        FCurrentRecordStr = plat::decodeUtf8(Value).left(FRecordSize);
         FRecordData = FCurrentRecordStr.toUtf8();
     } else {
         FRecordData = Value;

@@ -999,7 +999,7 @@ QString TStructRecord::CurrentLineText() const
         return FFields.back()->Text();
     if (FRecords.IsEmpty())
         return plat::fromAnsi(QByteArray::fromStdString(CurrentRecord()));
-    return QString::fromUtf8(CurrentRecordBytes());
+    return plat::decodeUtf8(CurrentRecordBytes());
 }
 
 bool TStructRecord::CheckUnique()

@@ -1,5 +1,7 @@
 #include "TAXCardSecurityClientLib.h"
 
+#include "ProtectionStreams.h"
+
 #include <memory>
 
 QString EnteredPin;
@@ -8,6 +10,16 @@ bool PinEntryCancelled = false;
 QStringList CertErrorTexts{QStringLiteral("FFFF=使用者取消|User cancels")};
 
 namespace {
+// Overwrites the PIN when the process ends; defined after EnteredPin, so it runs before
+// EnteredPin's own destructor frees the buffer.
+struct TPinWipeAtExit
+{
+    TPinWipeAtExit() = default;
+    TPinWipeAtExit(const TPinWipeAtExit &) = delete;
+    TPinWipeAtExit &operator=(const TPinWipeAtExit &) = delete;
+    ~TPinWipeAtExit() { ForgetEnteredPin(); }
+} g_pinWipeAtExit;
+
 std::unique_ptr<plat::CardSigner> g_signedData;
 std::unique_ptr<plat::CardCertTool> g_certTool;
 std::unique_ptr<plat::CardMessages> g_utility;
@@ -109,7 +121,7 @@ QString CertSignData(const QString &text, const QString &pin)
         // A PIN that failed must not be tried again by later seals: each try spends one of
         // the card's attempts.
         if (!EnteredPin.isEmpty() && pin == EnteredPin)
-            EnteredPin.clear();
+            ForgetEnteredPin();
     }
     return result;
 }
@@ -156,7 +168,18 @@ void CertResetState()
     CertReleaseAll();
     CertReleaseUtility();
     CertReleaseAuthUser();
-    EnteredPin.clear();
+    ForgetEnteredPin();
     CertLastStatus = 0;
     PinEntryCancelled = false;
+}
+
+void KeepEnteredPin(const QString &pin)
+{
+    ForgetEnteredPin();
+    EnteredPin = pin;
+}
+
+void ForgetEnteredPin()
+{
+    ProtectionStreams::Wipe(EnteredPin);
 }

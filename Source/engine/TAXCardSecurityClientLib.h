@@ -13,7 +13,8 @@
 // engine's window library (TfmInputPIN.h).
 
 // The PIN with which a signature last succeeded in this run; empty at start and after a
-// signature with it failed. Never written to a file, a log or a trace.
+// signature with it failed. Never written to a file, a log or a trace, and overwritten when
+// dropped and at exit (ForgetEnteredPin).
 extern QString EnteredPin;
 // Status of the last card operation; 0 = success.
 extern qint32 CertLastStatus;
@@ -48,3 +49,8 @@ QString CertLastErrorMessage(int language);
 
 // Puts the unit's state back as at start (end of the run, tests).
 void CertResetState();
+// EnteredPin takes the PIN; the one it held is overwritten first.
+void KeepEnteredPin(const QString &pin);
+// Overwrites EnteredPin's characters (when no other text shares them) and empties it; done
+// whenever the PIN is dropped and when the process ends.
+void ForgetEnteredPin();

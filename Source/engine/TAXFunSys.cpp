@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 TOSValues OSValues;
 QStringList ExceptionLogLines;
@@ -492,12 +493,48 @@ QString TrimChar(const QString &isText, QChar icChar, int iiTag)
     return result;
 }
 
+namespace {
+// Every occurrence of pattern, looked for from the left in the text with the occurrences
+// found before it taken out, gives way to replacement at the place of its first character.
+// The text kept so far is a stack: an occurrence is found when the characters on top of it
+// spell the pattern, which also finds one that forms only when the text on both sides of a
+// removed occurrence joins up.
+QString ReplaceOccurrences(const QString &text, const QString &pattern, const QString &replacement)
+{
+    const qsizetype m = pattern.size();
+    QString kept;
+    std::vector<qsizetype> origin; // where each character of kept stands in text
+    std::vector<bool> starts(size_t(text.size()), false);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        kept += text.at(i);
+        origin.push_back(i);
+        if (kept.size() >= m && QStringView(kept).right(m) == pattern) {
+            starts[size_t(origin[origin.size() - size_t(m)])] = true;
+            kept.chop(m);
+            origin.resize(origin.size() - size_t(m));
+        }
+    }
+    QString out;
+    size_t next = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (starts[size_t(i)])
+            out += replacement;
+        if (next < origin.size() && origin[next] == i) {
+            out += text.at(i);
+            ++next;
+        }
+    }
+    return out;
+}
+} // namespace
+
 QString ReplaceStrings(const QString &text, const QStringList &patterns, const QStringList &replacements)
 {
     QString result = text;
     for (qsizetype i = 0; i < patterns.size(); ++i) {
         if (!patterns.at(i).isEmpty())
-            result.replace(patterns.at(i), i < replacements.size() ? replacements.at(i) : QString());
+            result = ReplaceOccurrences(result, patterns.at(i),
+                                        i < replacements.size() ? replacements.at(i) : QString());
     }
     TraceArgs({{"text", text}, {"Result", result}});
     return result;

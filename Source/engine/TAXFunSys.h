@@ -97,7 +97,9 @@ QString GetDataNameValue(const QString &text, const QString &key);
 
 // iiTag 1: every icChar removed; even: stripped from the start; divisible by 3: from the end.
 QString TrimChar(const QString &isText, QChar icChar, int iiTag);
-// Every occurrence of each pattern replaced by the replacement of the same index.
+// Each pattern in turn: its occurrences, from the left, replaced by the replacement of the
+// same index; the search for the next one runs over the text with the earlier ones removed,
+// so "aabb" with "ab" gives two replacements.
 QString ReplaceStrings(const QString &text, const QStringList &patterns, const QStringList &replacements);
 QString PadString(const QString &isText, const QString &isStr, int iiLen, bool ibRL, bool ibCutOff);
 QString JoinLines(const QStringList *strings);

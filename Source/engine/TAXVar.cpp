@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "InputFile.h"
 #include "Presenter.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -49,6 +50,11 @@ const QString kLogName = QStringLiteral("ActionZV.Log");
 const QString kZelKey = QStringLiteral("Software\\Krov\\Zel");
 constexpr int kLogLinesKept = 1000;
 constexpr qsizetype kChunk = 1 << 20;
+// The owner check reads the first line of a K01 file and no more than this of it.
+constexpr qsizetype kOwnerHeadLimit = qsizetype(1) << 20;
+// The bytes the check of a file in the ANSI code page looks at.
+constexpr qsizetype kAnsiHeadBytes = 376;
+constexpr qint64 kDefaultMaxK01FileBytes = qint64(1) << 30;
 
 std::function<void(int)> g_endHandler;
 bool g_ending = false;
@@ -124,17 +130,15 @@ qsizetype completeUtf8Prefix(const QByteArray &data)
     throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-// Reads the whole file in chunks and checks that it is valid UTF-8, handing the decoded pieces
-// (the byte-order mark removed) to sink for as long as it asks for more. Raises when the file
-// cannot be opened.
-bool scanUtf8(const QString &fileName, const std::function<bool(const QString &)> &sink)
+// Reads the whole file in chunks and checks that it is valid UTF-8 (after a byte-order mark).
+// Raises when the file cannot be opened.
+bool isUtf8File(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         raiseOpenError(fileName, file);
     QByteArray pending;
     bool first = true;
-    bool wanted = bool(sink);
     for (;;) {
         const QByteArray chunk = file.read(kChunk);
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
@@ -149,23 +153,62 @@ bool scanUtf8(const QString &fileName, const std::function<bool(const QString &)
         if (first)
             continue;
         const qsizetype usable = atEnd ? pending.size() : completeUtf8Prefix(pending);
-        const QByteArray piece = pending.left(usable);
-        if (!plat::isValidUtf8(piece))
+        if (!plat::isValidUtf8(pending.left(usable)))
             return false;
-        if (wanted && !piece.isEmpty())
-            wanted = sink(QString::fromUtf8(piece));
         pending.remove(0, usable);
         if (atEnd)
             return true;
     }
 }
 
-bool ownerOfAnsiFile(const QString &fileName, const QString &ban)
+QString fileKindText(plat::FileKind kind)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        raiseOpenError(fileName, file);
-    const QByteArray head = file.read(376);
+    switch (kind) {
+    case plat::FileKind::Directory:
+        return QStringLiteral("資料夾");
+    case plat::FileKind::Fifo:
+        return QStringLiteral("具名管道");
+    case plat::FileKind::Device:
+        return QStringLiteral("裝置");
+    case plat::FileKind::Socket:
+        return QStringLiteral("通訊端");
+    default:
+        return QStringLiteral("特殊檔案");
+    }
+}
+
+// The start of a K01 file: its first line, and at least the bytes the ANSI check reads,
+// but never more than kOwnerHeadLimit; complete tells whether the head ends with the file.
+// A FIFO or a device is refused without being read; a file that cannot be opened raises.
+QByteArray readK01Head(const QString &fileName, bool &complete)
+{
+    QFile file;
+    QString why;
+    const plat::FileKind kind = plat::openRegularFile(file, fileName, &why);
+    if (kind != plat::FileKind::Regular) {
+        if (why.isEmpty())
+            why = fileKindText(kind);
+        throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
+    }
+    QByteArray head;
+    for (;;) {
+        const QByteArray chunk = file.read(qMin<qsizetype>(4096, kOwnerHeadLimit - head.size()));
+        if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            throw EStreamError(QStringLiteral("Stream read error: %1").arg(file.errorString()));
+        const qsizetype scanned = head.size();
+        head += chunk;
+        if (chunk.isEmpty() || head.size() >= kOwnerHeadLimit)
+            break;
+        const bool lineEnds = head.indexOf('\n', scanned) >= 0 || head.indexOf('\r', scanned) >= 0;
+        if (lineEnds && head.size() >= kAnsiHeadBytes)
+            break;
+    }
+    complete = file.atEnd();
+    return head;
+}
+
+bool ownerOfAnsiHead(const QByteArray &head, const QString &ban)
+{
     if (head.size() < 15)
         return false;
     const QString number = plat::fromAnsi(head.mid(0, 8));
@@ -470,7 +513,8 @@ QString TextAfterLastDot(const QString &name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return name.left(2);
-    return name.mid(dot + 1, dot + 3);
+    // At most p + 3 characters, p being the dot's position counted from 1.
+    return name.mid(dot + 1, dot + 4);
 }
 
 QString GetUploadPath()
@@ -489,33 +533,54 @@ QString GetUploadPath()
 
 // ---- K01 file checks
 
+QString CheckK01InputFile(const QString &fileName)
+{
+    QFile file;
+    const plat::FileKind kind = plat::openRegularFile(file, fileName);
+    if (kind == plat::FileKind::Missing || kind == plat::FileKind::Unavailable)
+        return {};
+    if (kind != plat::FileKind::Regular)
+        return QStringLiteral("所選的檔案「%1」是%2，不是一般檔案，無法讀取！")
+            .arg(fileName, fileKindText(kind));
+    const qint64 bound = MaxK01FileBytes();
+    if (file.size() > bound)
+        return QStringLiteral("所選的檔案「%1」大小為 %2 位元組，超過可讀取的上限 %3 位元組，無法讀取！")
+            .arg(fileName, QString::number(file.size()), QString::number(bound));
+    return {};
+}
+
+qint64 MaxK01FileBytes()
+{
+    bool ok = false;
+    const qint64 value =
+        plat::appSetting(QStringLiteral("K01MaxFileBytes"), kDefaultMaxK01FileBytes).toLongLong(&ok);
+    return ok && value > 0 ? value : kDefaultMaxK01FileBytes;
+}
+
 bool CheckK01FileOwner(const QString &fileName, const QString &ban)
 {
     EncodingModeGuard restore;
-    QString first8;
-    QString beforePipe;
-    int pipes = 0;
-    bool inFirstLine = true;
-    const bool utf8 = scanUtf8(fileName, [&](const QString &piece) {
-        if (first8.size() < 8)
-            first8 += piece.left(8 - first8.size());
-        for (qsizetype i = 0; inFirstLine && i < piece.size(); ++i) {
-            const QChar c = piece.at(i);
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                inFirstLine = false;
-            else if (c == QLatin1Char('|'))
-                ++pipes;
-            else if (pipes == 0 && beforePipe.size() <= ban.size())
-                beforePipe += c;
-        }
-        return inFirstLine || first8.size() < 8;
-    });
+    // Only the head is read: whether the file is UTF-8 is judged on it, as the first line is.
+    bool complete = false;
+    const QByteArray head = readK01Head(fileName, complete);
+    const qsizetype bom = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray body = head.mid(bom);
+    if (!complete)
+        body.truncate(completeUtf8Prefix(body)); // a character cut by the end of the head
+    const bool utf8 = plat::isValidUtf8(body);
     StructEncodingMode = utf8 ? 1 : 2;
-    if (utf8 && ParsingMode != 0) {
-        const QString number = pipes >= 3 ? beforePipe : first8;
-        return plat::isAllDigits(number) && number == ban;
-    }
-    return ownerOfAnsiFile(fileName, ban);
+    if (!utf8 || ParsingMode == 0)
+        return ownerOfAnsiHead(head, ban);
+    const QString text = plat::decodeUtf8(body);
+    qsizetype lineEnd = 0;
+    while (lineEnd < text.size() && text.at(lineEnd) != QLatin1Char('\r') &&
+           text.at(lineEnd) != QLatin1Char('\n'))
+        ++lineEnd;
+    const QStringView firstLine = QStringView(text).left(lineEnd);
+    const QString number = firstLine.count(QLatin1Char('|')) >= 3
+                               ? firstLine.left(firstLine.indexOf(QLatin1Char('|'))).toString()
+                               : text.left(8);
+    return plat::isAllDigits(number) && number == ban;
 }
 
 bool HasUtf8Signature(const QString &fileName)
@@ -525,7 +590,7 @@ bool HasUtf8Signature(const QString &fileName)
         return false;
     file.close();
     try {
-        return scanUtf8(fileName, {});
+        return isUtf8File(fileName);
     } catch (const Exception &) {
         return false;
     }

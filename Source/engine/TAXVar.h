@@ -95,6 +95,8 @@ bool ForceDeleteFile(const QString &fileName);
 // Makes a read-only file writable for its owner.
 void ClearReadOnlyAttr(const QString &fileName);
 QString GetSystemTempPath(); // with a final "/"
+// The characters after the last "." of the name, at most p + 3 of them where p is the dot's
+// position counted from 1; a name without a dot gives its first two characters.
 QString TextAfterLastDot(const QString &name);
 // The upload root (registry Software\Krov\Zel, VUploadPath; default "UpLoad/" in the parent
 // of the program folder), created owner-only when missing, with a final "/". Raises
@@ -103,8 +105,15 @@ QString GetUploadPath();
 
 // ---- K01 file checks
 
-// Whether the file is a plain K01 file of the business number. A read error other than a
-// decoding error is raised.
+// Whether a file chosen as a K01 file may be read at all, asked before anything else opens
+// it: empty when it may, else the message to show. A directory, FIFO, device or socket (also
+// behind a link) is refused without being read, and so is a file larger than
+// MaxK01FileBytes(). A missing or unreadable file gives no message: its reader reports it.
+QString CheckK01InputFile(const QString &fileName);
+// The setting K01MaxFileBytes: the largest K01 file read, 1 GiB unless set.
+qint64 MaxK01FileBytes();
+// Whether the file is a plain K01 file of the business number, judged on its first line (at
+// most 1 MiB is read). A read error other than a decoding error is raised.
 bool CheckK01FileOwner(const QString &fileName, const QString &ban);
 // Whether the file is valid UTF-8 and starts with the byte-order mark.
 bool HasUtf8Signature(const QString &fileName);

@@ -3,6 +3,7 @@
 #include "ui_TfmInputPIN.h"
 
 #include "Presenter.h"
+#include "ProtectionStreams.h"
 #include "TAXCardSecurityClientLib.h"
 
 #include <QGuiApplication>
@@ -106,9 +107,10 @@ QString CertSignWithPinPrompt(const QString &text, int language, QWidget *owner)
                 signedText = CertSignData(text, pin);
             }
             if (CertLastStatus == 0) {
-                EnteredPin = pin;
+                KeepEnteredPin(pin);
                 return signedText;
             }
+            ProtectionStreams::Wipe(pin);
             plat::MessageBoxRequest box;
             box.caption = QStringLiteral("憑證錯誤");
             box.text = QLatin1Char('[') + CertLastErrorCode() + QLatin1Char(']') + CertLastErrorMessage(0);

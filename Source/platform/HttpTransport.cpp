@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -117,15 +118,47 @@ QString replyText(const HttpReply &reply)
     return decoder.decode(reply.body);
 }
 
+namespace {
+// Overwrites a buffer that may hold a secret and empties it; one shared with another array is
+// left to its other holder (overwriting it would change that one's text).
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty() && bytes.isDetached())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+bool isUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+} // namespace
+
 QByteArray formEncode(const std::vector<HttpField> &fields)
 {
     static const char hex[] = "0123456789ABCDEF";
-    auto encode = [](const QString &text, QByteArray &out) {
-        const QByteArray utf8 = text.toUtf8();
-        for (const char ch : utf8) {
+    // The values (a password among them) are taken apart once, and the body is sized before
+    // it is written: a growing array would leave copies of them in freed memory.
+    std::vector<QByteArray> utf8;
+    utf8.reserve(fields.size() * 2);
+    qsizetype size = 0;
+    for (const HttpField &field : fields) {
+        for (const QString *text : {&field.name, &field.value}) {
+            utf8.push_back(text->toUtf8());
+            for (const char ch : utf8.back())
+                size += isUnreserved(static_cast<unsigned char>(ch)) ? 1 : 3;
+        }
+        size += 2; // "=" and "&"
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (i > 0)
+            out.append(i % 2 ? '=' : '&');
+        for (const char ch : std::as_const(utf8[i])) {
             const auto c = static_cast<unsigned char>(ch);
-            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                c == '.' || c == '_' || c == '~') {
+            if (isUnreserved(c)) {
                 out.append(char(c));
             } else {
                 out.append('%');
@@ -133,14 +166,7 @@ QByteArray formEncode(const std::vector<HttpField> &fields)
                 out.append(hex[c & 15]);
             }
         }
-    };
-    QByteArray out;
-    for (const HttpField &field : fields) {
-        if (!out.isEmpty())
-            out.append('&');
-        encode(field.name, out);
-        out.append('=');
-        encode(field.value, out);
+        wipe(utf8[i]);
     }
     return out;
 }
@@ -428,6 +454,13 @@ public:
         m_transfer.request = &request;
         m_transfer.reply = &m_reply;
         m_transfer.curl = m_curl.get();
+    }
+    // The body and the password are overwritten when the call ends. libcurl keeps a copy of
+    // the password of its own, which it frees without overwriting.
+    ~Call()
+    {
+        wipe(m_body);
+        wipe(m_password);
     }
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;

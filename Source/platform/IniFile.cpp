@@ -79,7 +79,7 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
         m_encoding = Encoding::Utf8;
         const QByteArray body = bytes.mid(Utf8Bom.size());
         m_lossyRead = !isValidUtf8(body);
-        text = QString::fromUtf8(body);
+        text = decodeUtf8(body);
     } else if (bytes.startsWith(Utf16LeBom)) {
         m_encoding = Encoding::Utf16LE;
         const QByteArray body = bytes.mid(Utf16LeBom.size());

@@ -235,7 +235,7 @@ QString subjectAttribute(X509 *cert, const QString &attribute)
     const int len = ASN1_STRING_to_UTF8(&utf8, data);
     if (len < 0)
         return {};
-    const QString value = QString::fromUtf8(reinterpret_cast<const char *>(utf8), len);
+    const QString value = decodeUtf8(QByteArrayView(reinterpret_cast<const char *>(utf8), len));
     OPENSSL_free(utf8);
     return trim(value);
 }

@@ -370,15 +370,23 @@ bool isAllDigits(const QString &text)
 
 namespace {
 const QString kNoMapping = QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
-}
+// Without ConvertInitialBom the decoder drops a U+FEFF at the start of every text it decodes.
+constexpr auto kKeepInitialFeff = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+} // namespace
 
-QString decodeUtf8Strict(const QByteArray &bytes)
+QString decodeUtf8Strict(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, kKeepInitialFeff);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw EEncodingError(kNoMapping);
     return text;
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, kKeepInitialFeff);
+    return decoder.decode(bytes);
 }
 
 bool isValidUtf8(const QByteArray &bytes)
@@ -467,7 +475,7 @@ QString fromAnsi(const QByteArray &bytes)
 {
     const QString cp = ansiCodePage();
     if (codePageIsUtf8(cp))
-        return QString::fromUtf8(bytes);
+        return decodeUtf8(bytes);
     bool ascii = true;
     for (char b : bytes) {
         if (static_cast<unsigned char>(b) >= 0x80) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -46,11 +47,16 @@ QStringList splitLines(const QString &text);
 // Whether every code unit is 0-9 (and the text is not empty).
 bool isAllDigits(const QString &text);
 
-// Strict UTF-8: invalid input raises EEncodingError.
-QString decodeUtf8Strict(const QByteArray &bytes);
+// UTF-8 of a value, a line or a field: a leading U+FEFF is a character like any other and
+// stays (Qt's own decoding drops it). Only a reader of a whole file skips a byte-order mark,
+// at the file's start. The strict form raises EEncodingError on invalid input; the other
+// puts U+FFFD for each invalid sequence.
+QString decodeUtf8Strict(QByteArrayView bytes);
+QString decodeUtf8(QByteArrayView bytes);
 bool isValidUtf8(const QByteArray &bytes);
 
-// The ANSI code page (setting AnsiCodePage, "CP950" unless set otherwise).
+// The ANSI code page (setting AnsiCodePage, "CP950" unless set otherwise). A code page of
+// UTF-8 decodes as decodeUtf8 does.
 QString ansiCodePage();
 void setAnsiCodePage(const QString &name);
 QByteArray toAnsi(const QString &text);

@@ -115,13 +115,13 @@ QString SafeNamePart(const QString &text)
     return out;
 }
 
-// Writes the receipt file of the last piece's reply; false after its message.
-bool WriteReceiptFile(const QString &folder, const QString &ban, const QString &reply,
+// Writes the receipt file of the last piece's reply; "報表檔產出失敗" when it cannot.
+void WriteReceiptFile(const QString &folder, const QString &ban, const QString &reply,
                       const QString &recordCount)
 {
     if (!HasReceiptFields(reply)) {
         ShowErrorMsg(kReceiptFailure);
-        return false;
+        return;
     }
     const QString work = folder + SafeNamePart(ban) + u".tmp"_s;
     const QString target = folder + ReceiptFileName(ban, GetDataNameValue(reply, u"corporation"_s));
@@ -131,12 +131,11 @@ bool WriteReceiptFile(const QString &folder, const QString &ban, const QString &
         QString result;
         Base64File(work, target, 0, false, true, result);
         if (!result.isEmpty())
-            return true;
+            return;
     } catch (const std::exception &e) {
         plat::debugOutput(u"Receipt file: "_s + QString::fromUtf8(e.what()));
     }
     ShowErrorMsg(kReceiptFailure);
-    return false;
 }
 
 QByteArray ReadFileOrRaise(const QString &fileName, const QString &failure)
@@ -315,8 +314,12 @@ bool UploadFileInPieces(const QString &Address, const TRequestParams &Common, co
             ShowErrorMsg(GetXmlTagValue(reply, u"Msg"_s));
             return false;
         }
-        if (i == count)
-            return WriteReceiptFile(folder, BAN, reply, RecordCount);
+        if (i == count) {
+            // The service has taken the filing: a receipt that cannot be written is told, and
+            // the upload is done all the same.
+            WriteReceiptFile(folder, BAN, reply, RecordCount);
+            return true;
+        }
     }
     return false;
 }

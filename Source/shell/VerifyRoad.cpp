@@ -190,6 +190,11 @@ void TZelVerifyForm::RunVerifyRoad()
                                          {QStringLiteral("*.K01 (*.K01 *.k01)"), QStringLiteral("*.* (*)")});
     if (chosen.isEmpty())
         return;
+    // A FIFO, a device or an oversized file is refused before anything reads it.
+    if (const QString refusal = CheckK01InputFile(chosen); !refusal.isEmpty()) {
+        ShowErrorMsg(refusal);
+        return;
+    }
 
     TdmAllPages &dm = *dmAllPages;
     WorkCopies copies;

@@ -116,7 +116,7 @@ QString PercentDecoded(const QString &value)
 {
     if (!value.contains(u'%'))
         return value;
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+    return plat::decodeUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
 }
 
 } // namespace

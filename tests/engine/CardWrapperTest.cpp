@@ -189,6 +189,26 @@ TEST_F(CardWrapper, WrongPinShowsOneBoxThenTheRightOneSigns)
     EXPECT_EQ(CertSignData(QStringLiteral("next"), EnteredPin), QStringLiteral("SIGNED:next"));
 }
 
+// The PIN kept for the run is overwritten whenever it is dropped; a text that shares its
+// characters (a caller's copy) keeps them.
+TEST_F(CardWrapper, TheKeptPinIsDroppedWhenReplacedOrReset)
+{
+    KeepEnteredPin(QString::number(1234));
+    EXPECT_EQ(EnteredPin, QStringLiteral("1234"));
+    KeepEnteredPin(QString::number(5678));
+    EXPECT_EQ(EnteredPin, QStringLiteral("5678"));
+    const QString callersCopy = EnteredPin;
+    ForgetEnteredPin();
+    EXPECT_TRUE(EnteredPin.isEmpty());
+    EXPECT_EQ(callersCopy, QStringLiteral("5678"));
+    KeepEnteredPin(QString::number(2468));
+    CertResetState();
+    EXPECT_TRUE(EnteredPin.isEmpty());
+    EnteredPin = QStringLiteral("1357"); // read-only characters of the program are never written
+    ForgetEnteredPin();
+    EXPECT_TRUE(EnteredPin.isEmpty());
+}
+
 TEST_F(CardWrapper, PinOnItsFinalTryIsToldAndNeverKept)
 {
     ScriptedPresenter presenter;

@@ -131,6 +131,9 @@ TEST(CodeTables, RecordTextInLineMode)
     EXPECT_EQ(table.PlainText(), u("abc\r\ndef"));
     table.SetPlainText(u("toolongtext"));
     EXPECT_EQ(table.PlainText(), u("toolongt"));
+    // Regression: a record's leading U+FEFF vanished when the record was decoded.
+    table.SetPlainText(QChar(0xFEFF) + u("abcdefg"));
+    EXPECT_EQ(table.PlainText(), QChar(0xFEFF) + u("abcdefg"));
 }
 
 TEST(CodeTables, RecNoPastTheEndReloadsAndTells)

@@ -94,6 +94,24 @@ TEST(CsvParser, StreamSkipsOnlyTheGivenEncodingsMarkAndAddsToHeldLines)
     EXPECT_THROW(parser.GetLine(-1), Exception);
 }
 
+// Regression: after the file's mark, the decoder also dropped a U+FEFF that begins the first
+// field.
+TEST(CsvReaders, OnlyTheMarkOfTheFileIsSkipped)
+{
+    TempTree tree;
+    const QString path = tree.write(QStringLiteral("feff.csv"), "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                "ID,x\r\n");
+    const QString id = QString(QChar(0xFEFF)) + QStringLiteral("ID");
+    TCSVParser parser;
+    parser.LoadFromFile(path, TTextEncoding::UTF8);
+    ASSERT_EQ(parser.Count(), 1);
+    EXPECT_EQ(parser.GetLine(0).GetColumn(0), id);
+    TCSVNewParser newParser;
+    newParser.loadFromFile(path, TTextEncoding::None, QStringLiteral(","));
+    ASSERT_EQ(newParser.RowCount(), 1);
+    EXPECT_EQ(*newParser.getRow(0), (QStringList{id, QStringLiteral("x")}));
+}
+
 TEST(CsvParser, FileErrorsReachTheCaller)
 {
     TempTree tree;

@@ -261,13 +261,24 @@ TEST_F(DataModuleTest, LineNumbersArePaddedToFourCharacters)
 
 TEST_F(DataModuleTest, BusinessNumberOfTheLine)
 {
-    // Two "|" or more: the text before the first; fewer: the first 8 characters.
+    // Two "|" or more: the text before the first; fewer: the first 8 characters. A U+FEFF
+    // in front of the number is a character of it (it used to vanish in decoding).
     struct Case
     {
         const char *line;
         bool mismatch;
-    } cases[] = {{"04595257|A00|0000", false}, {"04595257|A00", false},  {"0459525|A00|0000", true},
-                 {"045952571|000", false},     {"0459525 |000|1", true}, {"04595257", false}};
+    } cases[] = {{"04595257|A00|0000", false},
+                 {"04595257|A00", false},
+                 {"0459525|A00|0000", true},
+                 {"045952571|000", false},
+                 {"0459525 |000|1", true},
+                 {"04595257", false},
+                 {"\xEF\xBB\xBF"
+                  "04595257|A00|0000",
+                  true},
+                 {"\xEF\xBB\xBF"
+                  "04595257",
+                  true}};
     for (const Case &c : cases) {
         m_dm->FatalErrorCount = 0;
         m_dm->FMainBAN = Ban;

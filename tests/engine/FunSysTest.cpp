@@ -142,6 +142,33 @@ TEST(Strings, TrimCharPadAndJoin)
               QStringLiteral("a+b=c+"));
 }
 
+// Regression: an occurrence that forms only when the text on both sides of a removed one
+// joins up was left as it was ("aabb" with "ab" gave "aXb").
+TEST(Strings, ReplaceStringsSearchesTheTextWithEarlierOccurrencesRemoved)
+{
+    using namespace Qt::StringLiterals;
+    struct Case
+    {
+        const char *text;
+        QStringList patterns, replacements;
+        const char *expected;
+    } cases[] = {
+        {"aabb", {"ab"_L1}, {"X"_L1}, "XX"},
+        {"xaabby", {"ab"_L1}, {"X"_L1}, "xXXy"},
+        {"aabcbc", {"abc"_L1}, {"-"_L1}, "--"},
+        {"abab", {"ab"_L1}, {"X"_L1}, "XX"},
+        {"aaa", {"aa"_L1}, {"X"_L1}, "Xa"},
+        {"ab", {"ab"_L1}, {"aab"_L1}, "aab"},             // a replacement is not searched again
+        {"ab", {"ab"_L1, "X"_L1}, {"X"_L1, "Y"_L1}, "Y"}, // the next pattern reads the result
+        {"abc", {""_L1}, {"X"_L1}, "abc"},
+        {"abc", {"b"_L1}, {}, "ac"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReplaceStrings(QString::fromLatin1(c.text), c.patterns, c.replacements),
+                  QString::fromLatin1(c.expected))
+            << c.text;
+}
+
 TEST(Strings, ReplyScannersAndVersions)
 {
     const QString reply = QStringLiteral("<TAX><Code>0</Code><Msg>ok</Msg><MsgX>no</MsgX></TAX>");

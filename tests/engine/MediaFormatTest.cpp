@@ -205,6 +205,25 @@ std::vector<TCase> Cases()
              Framed(
                  {u"         媒體檔第1行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12345678901.5】並未在定義範圍之內"_s}),
          2, "constraints.json", u"F01"_s},
+        // Regression: a value's leading U+FEFF vanished in decoding, from the findings and
+        // from the constraint checks (a NUMBER value of U+FEFF and "123" passed).
+        {"FeffStartingAValueIsKept",
+         Crlf({kBan + "|0000001|a|中|\xEF\xBB\xBF"
+                      "123|50|123|1.23|-1|z|15|3"}),
+         Framed({u"         媒體檔第1行的第5欄位定義應為數字，【\uFEFF123】當中包含非數字之字元"_s}), 5,
+         "constraints.json", u"F01"_s},
+        {"FeffStartingASerialIsKept",
+         Crlf({Card00().replace("|A000000|", "|\xEF\xBB\xBF"
+                                             "A00000|")}),
+         Report({kHeading, u"第1行, 表號: K01, 流水號: \uFEFFA00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
+         1},
+        // Lines over 1 MiB used to be refused by an exception: they give their findings.
+        {"LineOfMoreThanAMebibyteOfValues", Crlf({kBan + "|0000002" + QByteArray(1 << 20, '|')}),
+         Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:1048578, 與定義的25個欄位相異"_s}),
+         1},
+        {"ValueOfMoreThanAMebibyte", Crlf({Investor("0000002", QByteArray((1 << 20) + 1, 'x'))}),
+         Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:1048577, 比定義的長度30長"_s}),
+         2},
         {"ConstraintDroppedWithCountFinding", Crlf({kBan + "|0000002|1234.5", kBan + "|0000003|1|2"}),
          Report({kHeading, u"第2行, 表號: F01, 流水號: 0000003: 欄位個數為:4, 與定義的3個欄位相異"_s}), 1,
          "constraints.json", u"F01"_s},
@@ -368,7 +387,13 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{
             "MissingSerialNoSubTable", u"K03"_s, Crlf({kBan + "|0000001|a|b", kBan + "|0000009|a"}),
             Report({kHeading, u"第1行, 表號: K03, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
-            "\"serialNo\""}),
+            "\"serialNo\""},
+        // Regression: a length that is no whole number of characters in range converted with
+        // undefined behaviour.
+        TFaultCase{"LengthTooLargeForAnyNumber", u"K04"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""},
+        TFaultCase{"LengthNegative", u"K05"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""},
+        TFaultCase{"LengthWithAFraction", u"K06"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""},
+        TFaultCase{"LengthBeyondAnInteger", u"K07"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""}),
     [](const ::testing::TestParamInfo<TFaultCase> &info) { return std::string(info.param.Name); });
 
 TEST(MediaFormat, MissingTableDefinitionsRaises)

@@ -175,6 +175,20 @@ TEST(RecordStream, DeletingTheOnlyRecordLeavesNone)
     EXPECT_TRUE(stream.bytes().isEmpty());
 }
 
+// Regression: a record's leading U+FEFF vanished when the record was set.
+TEST(RecordStream, ARecordKeepsALeadingFeff)
+{
+    Stream stream("abc");
+    TRecordStream rs;
+    rs.SetRecordSize(3);
+    rs.SetDataStream(&stream.buffer);
+    rs.Edit();
+    rs.SetRecordData("\xEF\xBB\xBF"
+                     "xy");
+    EXPECT_EQ(rs.CurrentRecordStr(), QChar(0xFEFF) + u("xy"));
+    rs.Cancel();
+}
+
 TEST(RecordStream, BatchPostingRewritesOnlyAtTheBound)
 {
     Stream stream;

@@ -148,6 +148,8 @@ protected:
                           {{"C", "TW"},
                            {"O", "測試股份有限公司"},
                            {"serialNumber", "04595257"},
+                           {"OU", "\xEF\xBB\xBF"
+                                  "04595257"},
                            {"CN", "測試股份有限公司"}},
                           false, -1, 30);
         const QString root = s_dir->path();
@@ -294,6 +296,16 @@ TEST_F(SoftHsmCard, CardPresentGivesTheBusinessNumber)
     PresenterScope scope(presenter);
     EXPECT_EQ(CheckBusinessCert(), kBan);
     EXPECT_TRUE(presenter.boxes().empty());
+}
+
+// Regression: a U+FEFF that began the attribute vanished, and the number passed as the
+// filer's.
+TEST_F(SoftHsmCard, TheAttributeKeepsALeadingFeff)
+{
+    plat::setAppSetting(QStringLiteral("CardSubjectAttribute"), QStringLiteral("OU"));
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    EXPECT_EQ(CheckBusinessCert(), QChar(0xFEFF) + kBan);
 }
 
 TEST_F(SoftHsmCard, GoodPinSignsAttachedSha256Cms)

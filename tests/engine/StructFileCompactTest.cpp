@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,13 @@ namespace {
 QString u(const char *s)
 {
     return QString::fromUtf8(s);
+}
+
+// A line as text, a U+FEFF at its start kept (QString::fromUtf8 drops it).
+QString lineText(const char *s)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArray(s));
 }
 
 // R_01 8, R_02 3, A_01 NUMBER 14, A_02 10, then FromLineNo.
@@ -100,7 +108,7 @@ TEST_F(StructFileCompactTest, ReadsAsThePaddedRecordAfterStoringAndOnTheCursor)
         "87654321|001",                                  // missing values are empty
         "",                                              // an empty line
         "😀😀😀😀|x|1|😀",                                 // characters outside the BMP
-        "\xEF\xBB\xBF" "11111111|002|3|bom",             // a byte-order mark at the start goes
+        "\xEF\xBB\xBF" "11111111|002|3|bom",             // a U+FEFF at the start is a character
         "|||",                                           // every value empty
     };
     const auto type = makeCard();
@@ -109,7 +117,7 @@ TEST_F(StructFileCompactTest, ReadsAsThePaddedRecordAfterStoringAndOnTheCursor)
     for (const char *line : lines) {
         ++lineNo;
         type->AddGarbageData(lineNo, QByteArray(line));
-        Expected e = expect(QString::fromUtf8(line).remove(QChar(0xFEFF)), lineNo, *type, true);
+        Expected e = expect(lineText(line), lineNo, *type, true);
         // Right after storing, the fields hold the record just stored.
         checkFields(*type, e, line);
         expected.push_back(e);

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "HostileFiles.h"
 #include "ScriptedPresenter.h"
 #include "Settings.h"
 #include "TempTree.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,9 +240,13 @@ TEST(WorkFiles, DeleteAttributesAndNames)
     EXPECT_EQ(AddTrailingBackslash(QStringLiteral("/a/")), QStringLiteral("/a/"));
     EXPECT_TRUE(GetSystemTempPath().endsWith(QLatin1Char('/')));
 
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral("04595257.114.rpt")), QStringLiteral("rpt"));
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral("abc")), QStringLiteral("ab"));
-    EXPECT_EQ(TextAfterLastDot(QStringLiteral(".abcdef")), QStringLiteral("abc"));
+    // At most p + 3 characters after the last dot, p counted from 1 (one too few were given).
+    const std::pair<const char *, const char *> afterDot[] = {
+        {"04595257.114.rpt", "rpt"}, {"abc", "ab"}, {".abcdef", "abcd"},
+        {"a.bcdefgh", "bcdef"},      {"ab.", ""},   {"", ""},
+    };
+    for (const auto &[name, expected] : afterDot)
+        EXPECT_EQ(TextAfterLastDot(QString::fromLatin1(name)), QString::fromLatin1(expected)) << name;
 
     MakeDirTree(tree.root() + QStringLiteral("/x/y/z"));
     EXPECT_TRUE(QFileInfo(tree.root() + QStringLiteral("/x/y/z")).isDir());
@@ -298,6 +304,11 @@ TEST(K01FileOwner, SniffsPlainSeparatedFixedWidthAndAnsiFiles)
          "\xEF\xBB\xBF"
          "04595257|A000000|114|x\r\n",
          true},
+        {"a U+FEFF after the mark is a character of the number",
+         "\xEF\xBB\xBF"
+         "\xEF\xBB\xBF"
+         "04595257|A000000|114|x\r\n",
+         false},
         {"enciphered text", "AES,1A2B3C4D,SGVsbG8=,d29ybGQ=", false},
         {"empty", "", false},
         {"short line", "0459\r\n5257", false},
@@ -333,6 +344,90 @@ TEST(K01FileOwner, SniffsPlainSeparatedFixedWidthAndAnsiFiles)
     EXPECT_EQ(StructEncodingMode, 2);
     StructEncodingMode = 1;
     EXPECT_THROW(CheckK01FileOwner(tree.root() + QStringLiteral("/missing.K01"), ban), EStreamError);
+}
+
+// Regression: the owner check read the whole file (73 s for 2 GiB) and blocked for ever on a
+// FIFO or read /dev/zero for ever. It reads the first line, at most 1 MiB, and no FIFO or device.
+TEST(K01FileOwner, ReadsOnlyTheHeadOfARegularFile)
+{
+    using namespace std::chrono_literals;
+    TempTree tree;
+    const QString ban = QStringLiteral("04595257");
+    // Invalid UTF-8 beyond the first line no longer decides the encoding.
+    QByteArray laterInvalid = "04595257|A000000|114|x\r\n" + QByteArray(2 << 20, 'a') + "\xFF\r\n";
+    const QString fifo = tree.root() + QStringLiteral("/fifo.K01");
+    const QString zero = tree.root() + QStringLiteral("/zero.K01");
+    const QString sparse = tree.root() + QStringLiteral("/sparse.K01");
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(makeSparseFile(sparse, qint64(1) << 30, "04595257A0000001140101\r\n"));
+    Deadline deadline(10s, "The owner check");
+    EXPECT_TRUE(CheckK01FileOwner(tree.write(QStringLiteral("later.K01"), laterInvalid), ban));
+    EXPECT_TRUE(CheckK01FileOwner(sparse, ban));
+    EXPECT_THROW(CheckK01FileOwner(fifo, ban), EStreamError);
+    EXPECT_THROW(CheckK01FileOwner(zero, ban), EStreamError);
+    EXPECT_THROW(CheckK01FileOwner(tree.root(), ban), EStreamError);
+}
+
+struct InputFileCase
+{
+    const char *name;
+    std::function<bool(const QString &)> make; // makes the path
+    const char *kind;                          // the kind named in the message; nullptr: accepted
+};
+
+TEST(K01InputFile, OnlyARegularFileIsAccepted)
+{
+    using namespace std::chrono_literals;
+    TempTree tree;
+    const auto linkTo = [](const QString &target) {
+        return [target](const QString &path) { return QFile::link(target, path); };
+    };
+    const QString plain = tree.write(QStringLiteral("plain.K01"), "04595257|A000000|114|x\r\n");
+    const QString fifo = tree.root() + QStringLiteral("/a.fifo");
+    ASSERT_TRUE(makeFifo(fifo));
+    const InputFileCase cases[] = {
+        {"regular file", [](const QString &path) { return makeSparseFile(path, 3, "04595257"); }, nullptr},
+        {"link to a regular file", linkTo(plain), nullptr},
+        {"missing file (its reader reports it)", [](const QString &) { return true; }, nullptr},
+        {"folder", [](const QString &path) { return QDir().mkdir(path); }, "資料夾"},
+        {"FIFO without a writer", makeFifo, "具名管道"},
+        {"link to a FIFO", linkTo(fifo), "具名管道"},
+        {"link to /dev/zero", linkTo(QStringLiteral("/dev/zero")), "裝置"},
+        {"Unix socket", makeSocket, "通訊端"},
+    };
+    int n = 0;
+    for (const InputFileCase &c : cases) {
+        const QString path = tree.root() + QStringLiteral("/case%1.K01").arg(++n);
+        ASSERT_TRUE(c.make(path)) << c.name;
+        Deadline deadline(1s, c.name);
+        const QString expected = c.kind ? QStringLiteral("所選的檔案「%1」是%2，不是一般檔案，無法讀取！")
+                                              .arg(path, QString::fromUtf8(c.kind))
+                                        : QString();
+        EXPECT_EQ(CheckK01InputFile(path), expected) << c.name;
+    }
+}
+
+TEST(K01InputFile, AFileLargerThanTheBoundIsRefusedNamingItsSize)
+{
+    TempTree tree;
+    const QString large = tree.root() + QStringLiteral("/large.K01");
+    const QString bound = tree.root() + QStringLiteral("/bound.K01");
+    ASSERT_TRUE(makeSparseFile(large, (qint64(1) << 30) + 1));
+    ASSERT_TRUE(makeSparseFile(bound, qint64(1) << 30));
+    EXPECT_EQ(CheckK01InputFile(large),
+              QStringLiteral(
+                  "所選的檔案「%1」大小為 1073741825 位元組，超過可讀取的上限 1073741824 位元組，無法讀取！")
+                  .arg(large));
+    EXPECT_EQ(CheckK01InputFile(bound), QString());
+    plat::setAppSetting(QStringLiteral("K01MaxFileBytes"), 100);
+    const QString small = tree.write(QStringLiteral("small.K01"), QByteArray(101, 'x'));
+    EXPECT_EQ(CheckK01InputFile(small),
+              QStringLiteral("所選的檔案「%1」大小為 101 位元組，超過可讀取的上限 100 位元組，無法讀取！")
+                  .arg(small));
+    plat::setAppSetting(QStringLiteral("K01MaxFileBytes"), -1); // no bound at all is no setting
+    EXPECT_EQ(MaxK01FileBytes(), qint64(1) << 30);
+    plat::setAppSetting(QStringLiteral("K01MaxFileBytes"), QVariant());
 }
 
 TEST(K01FileOwner, Utf8SignatureNeedsTheMarkAndAValidFile)

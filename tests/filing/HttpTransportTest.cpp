@@ -110,6 +110,14 @@ TEST(HttpTransport, PostsFieldsInOrderEachFormEncoded)
     EXPECT_NE(got.body.find("seal=MTE0LDEy%2B%2FMz%3D%3D"), std::string::npos) << got.body;
 }
 
+TEST(HttpTransport, FormEncodingByteForByte)
+{
+    EXPECT_EQ(plat::formEncode({}), QByteArray());
+    EXPECT_EQ(plat::formEncode(
+                  {{QStringLiteral("a b"), QStringLiteral("x&y=~-._")}, {QStringLiteral("中"), QString()}}),
+              QByteArray("a%20b=x%26y%3D~-._&%E4%B8%AD="));
+}
+
 TEST(HttpTransport, PostsAMultipartFormAndGets)
 {
     QTemporaryDir dir;

@@ -129,12 +129,14 @@ TEST_F(PostQueryTest, FieldsArriveInOrderAndEachValueStaysOneField)
 TEST_F(PostQueryTest, AnAddressWithItsParametersIsSplitAndPercentDecoded)
 {
     QString reply;
-    PostQuery(server.url(u"/echo?ban=1&seal=ab%2Bc+d==&x=a=b"_s), QString(), reply);
+    PostQuery(server.url(u"/echo?ban=1&seal=ab%2Bc+d==&x=a=b&v=%EF%BB%BF1"_s), QString(), reply);
     ASSERT_EQ(server.requestCount(), 1u);
     const loopback::Request r = server.requests()[0];
-    EXPECT_EQ(FieldNames(r), "ban,seal,x");
+    EXPECT_EQ(FieldNames(r), "ban,seal,x,v");
     EXPECT_EQ(r.field("seal"), "ab+c+d==");
     EXPECT_EQ(r.field("x"), "a=b");
+    EXPECT_EQ(r.field("v"), "\xEF\xBB\xBF"
+                            "1"); // a leading U+FEFF stays
 }
 
 TEST_F(PostQueryTest, AFileGoesAsTheUploadFilePart)

@@ -309,12 +309,25 @@ TEST_F(UploadFilingTest, AnUnreadableLastReplyIsNoSuccess)
     EXPECT_TRUE(receipts().isEmpty());
 }
 
-TEST_F(UploadFilingTest, AReplyWithoutTheReceiptFieldsIsNoSuccess)
+// Regression: an upload that the service accepted but whose receipt file could not be
+// written showed only the failure, so the filer was never told that the filing went through.
+TEST_F(UploadFilingTest, AReceiptThatCannotBeWrittenIsToldAndTheUploadIsDone)
 {
+    // A reply without the receipt's fields, and a folder where the receipt file goes.
+    const std::string accepted = service.receiptReply;
     service.receiptReply = FilingService::reply(0, "OK", "1140515 103000", {{"corporation", "測試"}});
-    Upload(env.writeFiling(kSmallFiling), 1);
-    EXPECT_EQ(boxTexts(), QStringList{u"報表檔產出失敗"_s});
+    Upload(env.writeFiling(kSmallFiling), 2);
+    EXPECT_EQ(boxTexts(), (QStringList{u"報表檔產出失敗"_s, kSuccess}));
     EXPECT_TRUE(receipts().isEmpty());
+
+    service.receiptReply = accepted;
+    ASSERT_TRUE(QDir().mkpath(env.receiptFolder() + u"04595257測試股份有限公司.rpt"_s));
+    Upload(env.writeFiling(kSmallFiling), 2);
+    EXPECT_EQ(boxTexts().mid(2), (QStringList{u"報表檔產出失敗"_s, kSuccess}));
+    EXPECT_EQ(env.presenter.boxes().at(2).icon, plat::MsgIcon::Error);
+    EXPECT_EQ(env.presenter.boxes().at(3).icon, plat::MsgIcon::Information);
+    EXPECT_EQ(service.uploads().size(), 2u);
+    EXPECT_TRUE(receipts().isEmpty()); // the work file is gone too
 }
 
 TEST_F(UploadFilingTest, ReplyTextNeverNamesAPathAndNeverAddsAField)

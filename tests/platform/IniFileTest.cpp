@@ -158,6 +158,16 @@ TEST_F(IniFileTest, AnsiFileStaysAnsiAndBomFileStaysUtf8)
     EXPECT_EQ(readWholeFile(path()), QByteArray("\xEF\xBB\xBF[S]\r\nName=") + u("新北").toUtf8() + "\r\n");
 }
 
+// Regression: after the file's mark the decoder dropped a U+FEFF that began the text, so a
+// rewrite lost that character.
+TEST_F(IniFileTest, OnlyTheMarkOfTheFileIsSkipped)
+{
+    IniFile ini(write("\xEF\xBB\xBF\xEF\xBB\xBF;note\r\n[S]\r\nA=1\r\n"));
+    ini.writeString(u("S"), u("A"), u("2"));
+    ini.updateFile();
+    EXPECT_EQ(readWholeFile(path()), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF;note\r\n[S]\r\nA=2\r\n"));
+}
+
 TEST_F(IniFileTest, TextTheCodePageCannotHoldSwitchesToUtf8)
 {
     IniFile ini(write("[S]\r\nA=1\r\n"));

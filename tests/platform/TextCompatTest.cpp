@@ -107,6 +107,22 @@ TEST(Utf8, StrictDecoderRaisesOnInvalidInput)
     EXPECT_TRUE(isValidUtf8(QByteArray()));
 }
 
+// Regression: Qt's decoders drop a leading U+FEFF of every text, so a value that began with
+// one lost its first character.
+TEST(Utf8, LeadingFeffOfAValueIsKept)
+{
+    const QByteArray feff123("\xEF\xBB\xBF"
+                             "123");
+    const QString expected = QString(QChar(0xFEFF)) + QStringLiteral("123");
+    EXPECT_EQ(decodeUtf8Strict(feff123), expected);
+    EXPECT_EQ(decodeUtf8(feff123), expected);
+    EXPECT_EQ(decodeUtf8(QByteArray("\xEF\xBB\xBF\xFF")), QString(QChar(0xFEFF)) + QChar(0xFFFD));
+    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xEF\xBB\xBF\xFF")), EEncodingError);
+    setAnsiCodePage(QStringLiteral("UTF-8"));
+    EXPECT_EQ(fromAnsi(feff123), expected);
+    setAnsiCodePage(QStringLiteral("CP950"));
+}
+
 TEST(AnsiCodePage, RoundTripsBig5AndMarksUnmappable)
 {
     setAnsiCodePage(QStringLiteral("CP950"));

@@ -90,6 +90,18 @@ TEST(ReceiptFile, ReadsTheTenFieldsTheUploadWrote)
                                    u"1140531"_s, u"093005"_s, u"2"_s, u"37"_s}));
 }
 
+// Regression: a U+FEFF that begins the receipt line vanished in decoding.
+TEST(ReceiptFile, AFieldKeepsALeadingFeff)
+{
+    DialogEnv env;
+    const QString path = env.tree.root() + u"/feff.rpt"_s;
+    WriteBytes(path, Encoded(u"\uFEFF12345675|2|3|4|5|6|7|8|9|10"_s));
+    QStringList fields;
+    QString error;
+    ASSERT_TRUE(ReadReceiptFile(path, fields, error)) << error.toStdString();
+    EXPECT_EQ(fields.value(0), u"\uFEFF12345675"_s);
+}
+
 TEST(ReceiptFile, DamagedOversizedAndHostileFilesAreRefused)
 {
     DialogEnv env;

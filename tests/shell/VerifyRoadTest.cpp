@@ -1,13 +1,14 @@
 // The verify road end to end: the menu item's handler with the scripted presenter, the real
 // records module, content rules and dialogs, and the loopback filing service.
+#include "VerifyRoad.h"
 #include "AESEncrypt.h"
 #include "ChooseVerifyType.h"
 #include "ErrorDia.h"
 #include "FilingService.h"
 #include "FilingTestSupport.h"
+#include "HostileFiles.h"
 #include "K01Fixture.h"
 #include "ProcessLauncher.h"
-#include "VerifyRoad.h"
 #include "ZelVerifyMenu.h"
 #include "unitCertSelect.h"
 #include "unitConfMsg.h"
@@ -289,6 +290,41 @@ TEST_F(VerifyRoadTest, AnEncipheredFileAsksForTheTaxNumberAndVerifies)
     form->N3Click();
     EXPECT_EQ(ExitCode, 1);
     EXPECT_EQ(WorkFiles(), QStringList());
+}
+
+// Regression: a FIFO blocked the window for ever in the owner check, a link to /dev/zero was
+// read for ever, and a huge file took minutes and gigabytes before any message.
+TEST_F(VerifyRoadTest, HostileFilesAreRefusedAtOnceWithoutAWorkCopy)
+{
+    using namespace std::chrono_literals;
+    const QString folder = env.tree.root() + QStringLiteral("/ZEL/");
+    const QString fifo = folder + Ban + QStringLiteral(".K01");
+    const QString zero = folder + QStringLiteral("zero.K01");
+    const QString large = folder + QStringLiteral("large.K01");
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(makeSparseFile(large, (qint64(1) << 30) + 1, Card00().toUtf8()));
+    const std::pair<QString, QString> cases[] = {
+        {fifo, QStringLiteral("所選的檔案「%1」是具名管道，不是一般檔案，無法讀取！").arg(fifo)},
+        {zero, QStringLiteral("所選的檔案「%1」是裝置，不是一般檔案，無法讀取！").arg(zero)},
+        {large,
+         QStringLiteral(
+             "所選的檔案「%1」大小為 1073741825 位元組，超過可讀取的上限 1073741824 位元組，無法讀取！")
+             .arg(large)},
+    };
+    for (const auto &[path, message] : cases) {
+        ChooseType("1");
+        env.presenter.expectFile(path);
+        env.presenter.expectBox(plat::Ok);
+        {
+            Deadline deadline(1s, "The verify road on a hostile file");
+            form->N3Click();
+        }
+        EXPECT_EQ(BoxTexts().value(BoxTexts().size() - 1), message);
+        EXPECT_EQ(WorkFiles(), QStringList()) << qPrintable(path);
+    }
+    EXPECT_EQ(BoxTexts().size(), 3);
+    EXPECT_EQ(ExitCode, -1);
 }
 
 TEST_F(VerifyRoadTest, CancellingTheVerifyTypeOrTheFileDoesNothing)
