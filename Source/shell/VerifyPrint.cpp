@@ -233,6 +233,10 @@ void TVerifyPrinter::OpenFileBtnClick()
             ChooseK01File(QStringLiteral("選擇 K01 檔案"), {QStringLiteral("*.K01 (*.K01 *.k01)")});
         if (chosen.isEmpty())
             return;
+        if (const QString refusal = CheckK01InputFile(chosen); !refusal.isEmpty()) {
+            ShowErrorMsg(refusal);
+            return;
+        }
         bool read = false;
         try {
             read = ReadIntoRecords(chosen, workCopy);

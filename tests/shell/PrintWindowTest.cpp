@@ -2,6 +2,7 @@
 // outputs of the outer label and the delivery slip, with the scripted presenter, a printer
 // list and a recording printer.
 #include "DialogTestSupport.h"
+#include "HostileFiles.h"
 #include "K01Fixture.h"
 
 #include "AESEncrypt.h"
@@ -290,6 +291,27 @@ TEST_F(PrintWindow, PlainFileLoadsWithoutTheTaxNumberAndTheSlipCountsItsInvestor
     EXPECT_TRUE(window->btn9->isEnabled());
     ASSERT_EQ(env.opener.opened.size(), 1u);
     EXPECT_EQ(env.opener.opened[0].toLocalFile(), PdfName(u"媒體檔案遞送單"_s));
+}
+
+// A FIFO or a device chosen as the K01 file is refused before anything reads it: the window
+// does not block, and nothing is loaded.
+TEST_F(PrintWindow, AFileThatIsNotARegularFileIsRefusedAtOnce)
+{
+    using namespace std::chrono_literals;
+    const QString fifo = env.tree.root() + u"/ZEL/"_s + Ban + u".K01"_s;
+    const QString zero = env.tree.root() + u"/ZEL/zero.K01"_s;
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, zero));
+    for (const QString &path : {fifo, zero}) {
+        presenter.expectBox(plat::Ok);
+        {
+            Deadline deadline(1s, "Reading a hostile file in the print window");
+            Read(path);
+        }
+        ASSERT_FALSE(BoxTexts().isEmpty());
+        EXPECT_TRUE(BoxTexts().constLast().contains(u"不是一般檔案"_s)) << qPrintable(BoxTexts().constLast());
+        EXPECT_TRUE(PrintButtonsDisabled());
+    }
 }
 
 // Regression: without an investor of serial "0000002" every line of the file was counted.
