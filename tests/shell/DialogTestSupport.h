@@ -4,6 +4,7 @@
 #include "DialogBase.h"
 #include "DmPage.h"
 #include "Fonts.h"
+#include "KitTextFit.h"
 #include "Settings.h"
 #include "ShellOpen.h"
 #include "TAXVar.h"
