@@ -42,20 +42,26 @@ constexpr ButtonPair kButtons[] = {
 };
 } // namespace
 
-MsgButton QtPresenter::messageBox(const MessageBoxRequest &request)
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageBoxRequest &request, QWidget *parent)
 {
-    QMessageBox box(toQtIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
+    auto box = std::make_unique<QMessageBox>(toQtIcon(request.icon), request.caption, request.text,
+                                             QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
     for (const ButtonPair &pair : kButtons) {
         if (request.buttons & pair.ours)
-            box.addButton(pair.qt);
+            box->addButton(pair.qt);
     }
     for (const ButtonPair &pair : kButtons) {
         if (request.defaultButton == pair.ours)
-            box.setDefaultButton(pair.qt);
+            box->setDefaultButton(pair.qt);
     }
-    const int result = box.exec();
+    return box;
+}
+
+MsgButton QtPresenter::messageBox(const MessageBoxRequest &request)
+{
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(request, QApplication::activeWindow());
+    const int result = box->exec();
     for (const ButtonPair &pair : kButtons) {
         if (result == pair.qt)
             return pair.ours;

@@ -313,6 +313,12 @@ int TJRBCaption::Inset() const
            FBorderWidth;
 }
 
+QRect TJRBCaption::TextRect() const
+{
+    const int inset = Inset();
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
 int TJRBCaption::TextFlags() const
 {
     int flags = int(horizontal(FAlignment) | vertical(FLayout)) | Qt::TextExpandTabs;
@@ -349,8 +355,7 @@ void TJRBCaption::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!FTransparent)
         p.fillRect(rect(), plat::toQColor(FColor));
-    const int inset = Inset();
-    const QRect textRect = rect().adjusted(inset, inset, -inset, -inset);
+    const QRect textRect = TextRect();
     if (!text().isEmpty()) {
         p.setFont(font());
         if (isEnabled()) {

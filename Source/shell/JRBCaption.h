@@ -113,6 +113,10 @@ public:
     void BeginLoading() { FLoading = true; }
     void EndLoading();
 
+    // Where and how the text is drawn: inside the bevels and the border, with these flags.
+    QRect TextRect() const;
+    int TextFlags() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -120,7 +124,6 @@ protected:
 private:
     friend class TJRBFollowTarget;
     int Inset() const;
-    int TextFlags() const;
     void AdjustBounds();
     void FollowedControlGone();
 

@@ -201,7 +201,7 @@ void UploadFiling(const QString &MediaType, const QString &FileName, const QStri
         return;
     }
     try {
-        ShowWait(u"申報資料檔案上傳中...請稍候..."_s);
+        ShowWait(UploadWaitText);
         QString reply;
         PostQuery(queryAddress, query, QString(), reply);
         WipeParams(query);

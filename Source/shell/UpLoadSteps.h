@@ -13,6 +13,8 @@
 
 // Size of one upload piece.
 constexpr qint64 UploadPieceSize = 2097152;
+// The wait form's text while the filing goes up.
+inline const QString UploadWaitText = QStringLiteral("申報資料檔案上傳中...請稍候...");
 
 QString FilingHost();
 QString FilingQueryAddress(const QString &MediaType);

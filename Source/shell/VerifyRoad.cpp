@@ -52,6 +52,18 @@ TfrmPrintProgress::TfrmPrintProgress(QWidget *parent) : QDialog(parent)
     resize(360, 90);
 }
 
+QString CleanVerifyMessage(const QString &MainBAN, const QString &TxtExt, const QString &VerifyTp)
+{
+    QString message = QStringLiteral("【 媒申檔案：") + MainBAN + TxtExt +
+                      QStringLiteral("　審  核  資  料  無  誤 】\r\n");
+    if (VerifyTp == QLatin1String("1"))
+        message += QStringLiteral(
+            "   可直接申報上傳，或於申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
+    else if (VerifyTp == QLatin1String("2"))
+        message += QStringLiteral("   申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
+    return message;
+}
+
 void CopyFileInto(const QString &source, const QString &target)
 {
     QFile in(source);
@@ -252,7 +264,7 @@ bool TZelVerifyForm::LoadWorkCopy(const QString &chosen, QString &investorCount)
     };
     WaitGuard wait;
     try {
-        ShowWait(QStringLiteral("申報資料檔案讀取中...請稍候..."));
+        ShowWait(LoadingWaitText);
         if (!IsBusinessNoValid(dm.FMainBAN)) {
             dm.FatalErrorMessage += QStringLiteral("　媒體申報檔案【") + dm.FMainBAN + dm.TxtExt
                                     + QStringLiteral("】檔名之統一編號邏輯檢查有誤，無法審核！\r\n");
@@ -318,11 +330,7 @@ void TZelVerifyForm::RunContentRules(const QString &filing, const QString &inves
     Errors->InportError(ZEL_PAGE130->ClassError());
 
     if (Errors->Count() == 0) {
-        QString message = QStringLiteral("【 媒申檔案：") + dm.FMainBAN + dm.TxtExt + QStringLiteral("　審  核  資  料  無  誤 】\r\n");
-        if (VerifyType == QLatin1String("1"))
-            message += QStringLiteral("   可直接申報上傳，或於申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
-        else if (VerifyType == QLatin1String("2"))
-            message += QStringLiteral("   申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
+        const QString message = CleanVerifyMessage(dm.FMainBAN, dm.TxtExt, VerifyType);
         const QString dataYear = dm.srPage13C1->FieldByName(QStringLiteral("A_18"))->Text();
         for (;;) {
             const int choice = ShowConfirmBox(message, QStringLiteral("K01"), VerifyType);

@@ -35,7 +35,8 @@ protected:
 
 private:
     void FormShow();
-    void ArrangeButtons();
+    int MessageExtraHeight() const;
+    void ArrangeButtons(int top);
     void Choose(int confType);
 };
 

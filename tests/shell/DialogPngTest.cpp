@@ -1,19 +1,33 @@
-// Each window and dialog drawn under the offscreen platform into a PNG of the build folder
-// (dialog-pictures/), for a person to look at.
+// Each window and dialog drawn under the offscreen platform with the texts its road gives it,
+// checked to show every text whole with the shipped fonts, and saved as a PNG of the build
+// folder (dialog-pictures/) for a person to look at.
 #include "DialogTestSupport.h"
 
-#include "DialogKit.h"
+#include "RoadTexts.h"
 
+#include "BuildInfo.h"
 #include "ChooseVerifyType.h"
+#include "DialogKit.h"
 #include "ErrorDia.h"
+#include "JRBEdit.h"
 #include "PassWdSetUp.h"
 #include "RptVeriErrLst.h"
+#include "TfmInputPIN.h"
+#include "UpLoadSteps.h"
+#include "VerifyRoad.h"
+#include "WaitIndicator.h"
+#include "ZELWSWait.h"
+#include "unitAccLogin.h"
+#include "unitCertLogin.h"
+#include "unitCertSelect.h"
 #include "unitConfMsg.h"
 #include "unitGetQob.h"
 #include "unitMsgDia.h"
 #include "unitVeriVersion.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,30 +38,47 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage ShowAndSave(QWidget *window, const QString &name)
+// The business number of a filer whose verification ran clean.
+const QString kFiler = u"38458962"_s;
+
+std::unique_ptr<QWidget> ConfirmBox(const QString &verifyType)
 {
-    window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    const QImage image = SaveWindowPng(window, name);
-    window->hide();
-    return image;
+    auto box = std::make_unique<TfrmConfMsg>(nullptr);
+    box->ConfMsg = CleanVerifyMessage(kFiler, u".K01"_s, verifyType);
+    box->confMediaTp = u"K01"_s;
+    box->confVerifyTp = verifyType;
+    return box;
 }
 
-QString SampleBody()
+std::unique_ptr<QWidget> AgentLogin(const QString &mode)
 {
-    QString body;
-    for (int i = 1; i <= 12; ++i)
-        body += u" 《1304》   第%1筆投資人之身分證統一編號檢查碼錯誤\r   第%2行：12345675|%3|A123456789\r"_s
-                    .arg(i)
-                    .arg(i + 2)
-                    .arg(1000000 + i);
-    return body;
+    AccLoginMode = mode;
+    return std::make_unique<TfrmAccLogin>(nullptr);
+}
+
+std::unique_ptr<QWidget> PinDialog(int language)
+{
+    auto dialog = std::make_unique<TfmInputPIN>(nullptr);
+    dialog->piLanguage = language;
+    return dialog;
+}
+
+// The wait form as a road leaves it: its text, and the caption of loading at a late line.
+std::unique_ptr<QWidget> WaitForm(const QString &text, qint64 lineNo)
+{
+    auto form = std::make_unique<TfrmWait>(nullptr);
+    SetWaitIndicator(form.get());
+    ShowWait(text);
+    if (lineNo > 0)
+        SetWaitLineNo(lineNo);
+    SetWaitIndicator(nullptr);
+    return form;
 }
 
 struct PictureCase
 {
     const char *name;
-    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<std::unique_ptr<QWidget>(DialogEnv &)> make;
 };
 
 void PrintTo(const PictureCase &c, std::ostream *os)
@@ -59,11 +90,15 @@ class DialogPicture : public ::testing::TestWithParam<PictureCase>
 {
 };
 
-TEST_P(DialogPicture, IsDrawnAndNotBlank)
+TEST_P(DialogPicture, ShowsEveryTextWholeAndIsDrawn)
 {
     DialogEnv env;
-    std::unique_ptr<QWidget> window = GetParam().make();
-    const QImage image = ShowAndSave(window.get(), QString::fromLatin1(GetParam().name));
+    std::unique_ptr<QWidget> window = GetParam().make(env);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(ShowsAllItsTexts(window.get()));
+    const QImage image = SaveWindowPng(window.get(), QString::fromLatin1(GetParam().name));
+    window->hide();
     EXPECT_EQ(image.size() / image.devicePixelRatio(), window->size());
     EXPECT_TRUE(ShowsSomething(image)) << GetParam().name;
 }
@@ -71,57 +106,62 @@ TEST_P(DialogPicture, IsDrawnAndNotBlank)
 INSTANTIATE_TEST_SUITE_P(
     Windows, DialogPicture,
     ::testing::Values(
-        PictureCase{"frmVerifyTypeChoose", [] { return std::make_unique<TfrmVerifyTypeChoose>(nullptr); }},
-        PictureCase{"frmGetQob",
-                    [] {
-                        auto d = std::make_unique<TfrmGetQob>(nullptr);
-                        return std::unique_ptr<QWidget>(std::move(d));
+        PictureCase{"frmVerifyTypeChoose",
+                    [](DialogEnv &) { return std::make_unique<TfrmVerifyTypeChoose>(nullptr); }},
+        PictureCase{"frmGetQob", [](DialogEnv &) { return std::make_unique<TfrmGetQob>(nullptr); }},
+        PictureCase{"frmConfMsg_K01_1", [](DialogEnv &) { return ConfirmBox(u"1"_s); }},
+        PictureCase{"frmConfMsg_K01_2", [](DialogEnv &) { return ConfirmBox(u"2"_s); }},
+        PictureCase{"frmVeriVersion",
+                    [](DialogEnv &) {
+                        SystemTitle = ProgramTitle(); // as start-up sets it
+                        return std::make_unique<TfrmVeriVersion>(nullptr);
                     }},
-        PictureCase{"frmConfMsg_K01_1",
-                    [] {
-                        auto d = std::make_unique<TfrmConfMsg>(nullptr);
-                        d->ConfMsg = u"檔案 12345675.K01 審核完畢，無任何錯誤！"_s;
-                        d->confMediaTp = u"K01"_s;
-                        d->confVerifyTp = u"1"_s;
-                        return std::unique_ptr<QWidget>(std::move(d));
-                    }},
-        PictureCase{"frmConfMsg_K01_2",
-                    [] {
-                        auto d = std::make_unique<TfrmConfMsg>(nullptr);
-                        d->ConfMsg = u"檔案 12345675.K01 決算審核完畢，無任何錯誤！"_s;
-                        d->confMediaTp = u"K01"_s;
-                        d->confVerifyTp = u"2"_s;
-                        return std::unique_ptr<QWidget>(std::move(d));
-                    }},
-        PictureCase{"frmVeriVersion", [] { return std::make_unique<TfrmVeriVersion>(nullptr); }},
         PictureCase{"frmMsgDialog",
-                    [] {
+                    [](DialogEnv &env) {
                         auto d = std::make_unique<TfrmMsgDialog>(nullptr);
-                        d->Memo1()->setPlainText(u"第 1 行：欄位數目不符 (應為 12 欄，實為 11 欄)\n"
-                                                 u"第 7 行：統一編號 1234567 長度不足\n"
-                                                 u"第 9 行：資料年度 113 與申報年度 114 不符"_s);
-                        return std::unique_ptr<QWidget>(std::move(d));
+                        d->Memo1()->setPlainText(MemoLines(RoadFormatReport(env.tree)).join(u'\n'));
+                        return d;
                     }},
         PictureCase{"frmErrorDialog",
-                    [] {
+                    [](DialogEnv &env) {
                         auto d = std::make_unique<TfrmErrorDialog>(nullptr);
-                        d->Memo1()->setPlainText(
-                            MemoLines(BuildErrorList(SampleBody(), u"2"_s, 12)).join(u'\n'));
-                        return std::unique_ptr<QWidget>(std::move(d));
+                        d->Memo1()->setPlainText(MemoLines(RoadContentErrorList(env.tree)).join(u'\n'));
+                        return d;
                     }},
         PictureCase{"frmPassWdSetUp",
-                    [] {
+                    [](DialogEnv &) {
                         auto d = std::make_unique<TfrmPassWdSetUp>(nullptr);
                         d->DefaultPassword = u"123456789"_s;
-                        return std::unique_ptr<QWidget>(std::move(d));
+                        return d;
                     }},
-        PictureCase{"frmPassWdSetUp_NoDefault", [] { return std::make_unique<TfrmPassWdSetUp>(nullptr); }}));
+        PictureCase{"frmPassWdSetUp_NoDefault",
+                    [](DialogEnv &) { return std::make_unique<TfrmPassWdSetUp>(nullptr); }},
+        PictureCase{"frmCertSelect", [](DialogEnv &) { return std::make_unique<TfrmCertSelect>(nullptr); }},
+        PictureCase{"frmCertLogin",
+                    [](DialogEnv &) {
+                        auto d = std::make_unique<TfrmCertLogin>(nullptr);
+                        d->cedtBAN->setText(kFiler);
+                        return d;
+                    }},
+        PictureCase{"frmAccLogin_9", [](DialogEnv &) { return AgentLogin(u"9"_s); }},
+        PictureCase{"frmAccLogin_8", [](DialogEnv &) { return AgentLogin(u"8"_s); }},
+        PictureCase{"TfmInputPIN", [](DialogEnv &) { return PinDialog(0); }},
+        PictureCase{"TfmInputPIN_English", [](DialogEnv &) { return PinDialog(1); }},
+        PictureCase{"frmWait_Loading", [](DialogEnv &) { return WaitForm(LoadingWaitText, 9999999); }},
+        PictureCase{"frmWait_Upload", [](DialogEnv &) { return WaitForm(UploadWaitText, 0); }},
+        PictureCase{"frmPrintProgress", [](DialogEnv &) {
+                        auto d = std::make_unique<TfrmPrintProgress>(nullptr);
+                        d->pbrPrint->setRange(0, 100);
+                        d->pbrPrint->setValue(100);
+                        d->labInfo->clear();
+                        return d;
+                    }}));
 
 TEST(DialogPicture, ErrorListReportFirstPage)
 {
     DialogEnv env;
     TQRVeriErrLst report;
-    report.QRRTErrLst->lines = MemoLines(BuildErrorList(SampleBody(), u"1"_s, 12));
+    report.QRRTErrLst->lines = MemoLines(RoadContentErrorList(env.tree));
     report.QRSubDetail1->beforePrint = nullptr; // the lines are set here
     report.prepare();
     ASSERT_GE(report.pageCount(), 1);

@@ -5,6 +5,7 @@
 #include "DmPage.h"
 #include "Fonts.h"
 #include "QStringPrinting.h"
+#include "KitTextFit.h"
 #include "Settings.h"
 #include "ShellOpen.h"
 #include "TAXVar.h"

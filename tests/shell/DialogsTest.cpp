@@ -9,6 +9,7 @@
 #include "ScriptedPresenter.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "VerifyRoad.h"
 #include "unitConfMsg.h"
 #include "unitGetQob.h"
 #include "unitMsgDia.h"
@@ -205,6 +206,38 @@ TEST(ConfirmBox, EachButtonGivesItsConfTypeAndTheCloseBoxGivesNought)
         return ExecWith(box, [box] { box->close(); });
     });
     EXPECT_EQ(ShowConfirmBox(u"m"_s, u"K01"_s, u"1"_s), 0);
+}
+
+// The message of a clean verification needs four lines, the designed label holds three: it used
+// to be centred in the label and cut at its top and bottom.
+TEST(ConfirmBox, AMessageLongerThanTheLabelGrowsTheLabelTheBoxAndMovesTheButtonsByItsLines)
+{
+    DialogEnv env; // the shipped fonts: 新細明體 of 15 pixels stands 15 pixels a line
+    const struct
+    {
+        QString message;
+        const char *verifyTp;
+        int extra;
+    } cases[] = {
+        {u"審核無誤"_s, "1", 0},
+        {CleanVerifyMessage(u"38458962"_s, u".K01"_s, u"1"_s), "1", 15},
+        {CleanVerifyMessage(u"38458962"_s, u".K01"_s, u"2"_s), "2", 15},
+        {CleanVerifyMessage(u"38458962"_s, u".K01"_s, u"1"_s) + u"\r\n\r\n\r\n"_s + u"審核無誤"_s, "1", 60},
+    };
+    for (const auto &c : cases) {
+        TfrmConfMsg box(nullptr);
+        box.ConfMsg = c.message;
+        box.confMediaTp = u"K01"_s;
+        box.confVerifyTp = QString::fromLatin1(c.verifyTp);
+        box.show();
+        EXPECT_EQ(box.clabMsg->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+        EXPECT_EQ(box.clabMsg->geometry(), QRect(8, 8, 360, 49 + c.extra)) << c.message.toStdString();
+        EXPECT_EQ(box.size(), QSize(377, 118 + c.extra));
+        EXPECT_EQ(box.CloseButton->geometry(), QRect(188, 65 + c.extra, 189, 52));
+        EXPECT_EQ(box.GradBtn1->y(), (c.verifyTp == std::string_view("1") ? 91 : 65) + c.extra);
+        EXPECT_TRUE(ShowsAllItsTexts(&box));
+        box.hide();
+    }
 }
 
 TEST(ConfirmBox, TheMessageIsShownAsPlainText)

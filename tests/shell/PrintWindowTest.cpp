@@ -608,4 +608,9 @@ TEST_F(PrintWindow, Picture)
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(520, 345));
     EXPECT_TRUE(ShowsSomething(image));
     EXPECT_EQ(image.pixelColor(2, 2), QColor(182, 201, 188)); // the window's own background
+    window->show();
+    EXPECT_TRUE(ShowsAllItsTexts(window.get())); // "另存PDF檔": the encryption choice shows
+    window->rgPrnType->Button(2)->click();       // "直接列印": the copies choice shows
+    EXPECT_TRUE(ShowsAllItsTexts(window.get()));
+    window->hide();
 }

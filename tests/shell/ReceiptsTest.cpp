@@ -443,6 +443,7 @@ TEST(ReceiptMenu, WindowPicture)
         QCoreApplication::processEvents();
         EXPECT_EQ(form->size(), QSize(266, 618));
         EXPECT_TRUE(form->rgPdfPassWd->isVisible());
+        EXPECT_TRUE(ShowsAllItsTexts(form));
         EXPECT_TRUE(ShowsSomething(SaveWindowPng(form, u"frmRptSelect"_s)));
         form->hide();
         return int(plat::mrClose);

@@ -7,7 +7,9 @@
 #include "FilingService.h"
 #include "FilingTestSupport.h"
 #include "HostileFiles.h"
+#include "Fonts.h"
 #include "K01Fixture.h"
+#include "KitTextFit.h"
 #include "ProcessLauncher.h"
 #include "ZelVerifyMenu.h"
 #include "unitCertSelect.h"
@@ -45,6 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.server.isValid());
+        plat::installFontSubstitutions(); // as start-up does
         FilingEnvironment::pointAt(service.server);
         env.presenter.allowWindows(true);
         TaxYear = QStringLiteral("114");
@@ -77,13 +80,19 @@ protected:
             return int(plat::mrOk);
         });
     }
+    // The confirmation box as the road fills it: shown once, its texts checked, its message kept.
     void Confirm(int choice)
     {
-        env.presenter.expectDialog([choice](QObject *dialog) {
+        env.presenter.expectDialog([this, choice](QObject *dialog) {
             auto *box = qobject_cast<TfrmConfMsg *>(dialog);
             EXPECT_NE(box, nullptr);
-            if (box)
-                box->ConfType = choice;
+            if (!box)
+                return 0;
+            box->show();
+            EXPECT_TRUE(ShowsAllItsTexts(box));
+            box->hide();
+            confirmMessages << box->ConfMsg;
+            box->ConfType = choice;
             return 0;
         });
     }
@@ -140,6 +149,7 @@ protected:
     std::unique_ptr<TZelVerifyForm> form;
     QString errorListText;
     QString messageListText;
+    QStringList confirmMessages;
 };
 
 const QStringList kCleanFiling = {Card00(), Card01(), Card02(), Card03()};
@@ -157,6 +167,10 @@ TEST_F(VerifyRoadTest, CleanFilingOfTypeOneUploadsWritesItsReceiptAndExitsWithOn
     Confirm(0);
     form->N3Click();
     EXPECT_EQ(ExitCode, 1);
+    const QString clean = QStringLiteral(
+        "【 媒申檔案：04595257.K01　審  核  資  料  無  誤 】\r\n"
+        "   可直接申報上傳，或於申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
+    EXPECT_EQ(confirmMessages, (QStringList{clean, clean}));
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("上傳成功，請列印成功書表")});
     const FilingService::Received got = service.received();
     ASSERT_TRUE(got.complete) << got.error.toStdString();
@@ -174,6 +188,9 @@ TEST_F(VerifyRoadTest, CleanFilingOfTypeTwoOffersNoUploadAndExitsWithOne)
     Confirm(0);
     form->N3Click();
     EXPECT_EQ(ExitCode, 1);
+    EXPECT_EQ(confirmMessages, QStringList{QStringLiteral(
+                                   "【 媒申檔案：04595257.K01　審  核  資  料  無  誤 】\r\n"
+                                   "   申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所")});
     EXPECT_TRUE(service.queries().empty());
     EXPECT_EQ(WorkFiles(), QStringList());
 }

@@ -1,5 +1,7 @@
 #include "ScriptedPresenter.h"
 
+#include "TextFit.h"
+
 #include <gtest/gtest.h>
 
 ScriptedPresenter::~ScriptedPresenter()
@@ -23,6 +25,7 @@ bool ScriptedPresenter::allAnswered() const
 plat::MsgButton ScriptedPresenter::messageBox(const plat::MessageBoxRequest &request)
 {
     m_boxes.push_back(request);
+    CheckMessageBox(request);
     if (m_boxAnswers.empty()) {
         ADD_FAILURE() << "unexpected message box: [" << request.caption.toStdString() << "] "
                       << request.text.toStdString();

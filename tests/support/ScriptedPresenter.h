@@ -8,7 +8,8 @@
 #include <vector>
 
 // A presenter for tests: answers from queues filled by the test, records every box, and
-// fails the test on a box, dialog or window nobody expected.
+// fails the test on a box, dialog or window nobody expected. Every box is also drawn as the
+// program's presenter shows it and must show its texts whole (CheckMessageBox).
 class ScriptedPresenter final : public plat::Presenter
 {
 public:
