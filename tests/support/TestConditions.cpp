@@ -141,7 +141,7 @@ OrdinaryUser::OrdinaryUser()
     else if (WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == kCannotReach)
         m_reason = "uid 65534 cannot reach " + path.toStdString() + " (set TMPDIR to a folder it can reach)";
     else if (!WIFEXITED(probe.status) || WEXITSTATUS(probe.status) != 0)
-        m_reason = "a child process dropping to uid 65534 " + describe(probe.status);
+        m_reason = "the child process that drops to uid 65534 " + describe(probe.status);
 }
 
 std::optional<QByteArray> OrdinaryUser::run(const std::function<QByteArray()> &body) const

@@ -21,8 +21,8 @@ bool InCi();
 #define K01_SKIP_OR_FAIL_IN_CI(reason)                                                                       \
     do {                                                                                                     \
         if (InCi())                                                                                          \
-            FAIL() << reason << " (CI runs every test)";                                                     \
-        GTEST_SKIP() << reason;                                                                              \
+            FAIL() << (reason) << " (CI runs every test)";                                                   \
+        GTEST_SKIP() << (reason);                                                                            \
     } while (false)
 
 // Checks of file permissions as an ordinary user, also when the tests run as root, whom no
