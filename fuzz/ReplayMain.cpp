@@ -1,6 +1,7 @@
 // Replays every file of the given corpus folders (or the given files) through the harness,
-// for the ordinary test run. An input that takes longer than the fuzzing runs allow fails
-// the replay, so that a mended hang stays mended.
+// for the ordinary test run; hidden files and folders count too. An input that takes longer
+// than the fuzzing runs allow fails the replay, so that a mended hang stays mended, and so
+// does a corpus that is missing or holds no input, which would otherwise pass untested.
 #include "FuzzSupport.h"
 
 #include <QDirIterator>
@@ -46,18 +47,29 @@ int main(int argc, char **argv)
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (QFileInfo(arg).isFile()) {
+        const QFileInfo info(arg);
+        if (info.isFile()) {
             if (!replay(arg))
                 return 1;
             ++count;
             continue;
         }
-        QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
+        if (!info.isDir()) {
+            std::fprintf(stderr, "no corpus at %s\n", qPrintable(arg));
+            return 1;
+        }
+        int inFolder = 0;
+        QDirIterator it(arg, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             if (!replay(it.next()))
                 return 1;
-            ++count;
+            ++inFolder;
         }
+        if (inFolder == 0) {
+            std::fprintf(stderr, "the corpus %s holds no input\n", qPrintable(arg));
+            return 1;
+        }
+        count += inFolder;
     }
     std::printf("replayed %d inputs\n", count);
     return 0;

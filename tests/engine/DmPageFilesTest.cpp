@@ -8,9 +8,11 @@
 #include "ProtectionSettings.h"
 #include "TAXVar.h"
 #include "TempTree.h"
+#include "TestConditions.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -167,10 +169,6 @@ TEST(DmPageFiles, DeleteFolderTreeRemovesEverythingButWhatLinksPointAt)
     const QString tree = dir.filePath(u("tree"));
     Write(tree + u("/a.txt"), QByteArray("a"));
     Write(tree + u("/sub/deeper/b.txt"), QByteArray("b"));
-    Write(tree + u("/ro/c.txt"), QByteArray("c"));
-    ASSERT_EQ(::chmod(QFile::encodeName(tree + u("/a.txt")).constData(), 0444), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(tree + u("/ro/c.txt")).constData(), 0444), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(tree + u("/ro")).constData(), 0555), 0);
     ASSERT_TRUE(QFile::link(outside, tree + u("/sub/to_outside")));
     ASSERT_TRUE(QFile::link(outside + u("/keep.txt"), tree + u("/file_link")));
 
@@ -187,6 +185,44 @@ TEST(DmPageFiles, DeleteFolderTreeRemovesEverythingButWhatLinksPointAt)
     // A file is no folder.
     TdmAllPages::DeleteFolderTree(outside + u("/keep.txt"));
     EXPECT_TRUE(QFileInfo::exists(outside + u("/keep.txt")));
+}
+
+// Checked as an ordinary user: root lists and empties a folder whatever its mode.
+TEST(DmPageFiles, DeleteFolderTreeOpensAndEmptiesLockedFolders)
+{
+    const OrdinaryUser user;
+    if (!user.reason().empty())
+        K01_SKIP_OR_FAIL_IN_CI(user.reason());
+    const QString tree = user.folder() + u("/tree");
+    const std::optional<QByteArray> left = user.run([&] {
+        const auto put = [&](const char *name, const QByteArray &data) {
+            const QString path = tree + QLatin1Char('/') + u(name);
+            QFile file(path);
+            return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+                   file.write(data) == data.size();
+        };
+        const auto mode = [&](const char *name, mode_t m) {
+            return ::chmod(QFile::encodeName(tree + QLatin1Char('/') + u(name)).constData(), m) == 0;
+        };
+        // Read-only files and folders, a folder without any permission and one that can be
+        // written but not listed; inner modes are set before the outer ones lock them.
+        if (!put("a.txt", "a") || !put("ro/c.txt", "c") || !put("ro/inner/d.txt", "d") ||
+            !put("locked/e.txt", "e") || !put("blind/f.txt", "f") || !mode("a.txt", 0444) ||
+            !mode("ro/c.txt", 0444) || !mode("ro/inner", 0500) || !mode("ro", 0555) || !mode("locked", 0) ||
+            !mode("blind", 0300))
+            return QByteArray("the tree could not be made");
+        TFolderTreeHooks hooks;
+        hooks.Pause = [] {};
+        DeleteFolderTreeWith(tree, hooks);
+        QByteArray remains;
+        for (QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            remains += QFile::encodeName(it.next().mid(tree.size() + 1)) + ' ';
+        return QFileInfo::exists(tree) ? "left: " + remains : QByteArray("gone");
+    });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->toStdString(), "gone");
 }
 
 TEST(DmPageFiles, DeleteFolderTreeRefusesRootHomeAndEmpty)

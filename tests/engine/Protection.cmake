@@ -7,7 +7,7 @@ k01_add_test(NAME protection_tests
     ${CMAKE_CURRENT_LIST_DIR}/ProtectionK01Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProtectionFuzzTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProtectionShippedTest.cpp
-  LIBS k01engine)
+  LIBS k01engine OpenSSL::Crypto ZLIB::ZLIB)
 target_compile_definitions(protection_tests PRIVATE
   K01_SHIPPED_FILES_DIR="${K01_SHIPPED_FILES_DIR}"
   K01_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")

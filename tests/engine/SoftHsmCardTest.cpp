@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "TAXCardSecurityClientLib.h"
 #include "TAXVar.h"
+#include "TestConditions.h"
 #include "TfmInputPIN.h"
 #include "UtilityTestSupport.h"
 
@@ -133,8 +134,12 @@ class SoftHsmCard : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!QFileInfo::exists(kModule) ||
-            QStandardPaths::findExecutable(QStringLiteral("softhsm2-util")).isEmpty())
+        s_missing.clear();
+        if (!QFileInfo::exists(kModule))
+            s_missing = "the SoftHSM2 module " + kModule.toStdString() + " is missing (package softhsm2)";
+        else if (QStandardPaths::findExecutable(QStringLiteral("softhsm2-util")).isEmpty())
+            s_missing = "softhsm2-util is missing (package softhsm2)";
+        if (!s_missing.empty())
             return;
         s_dir = new QTemporaryDir;
         s_pki = new Pki;
@@ -236,8 +241,8 @@ protected:
 
     void SetUp() override
     {
-        if (!s_dir)
-            GTEST_SKIP() << "softhsm2 is not installed";
+        if (!s_missing.empty())
+            K01_SKIP_OR_FAIL_IN_CI(s_missing);
         ASSERT_TRUE(s_ready) << "the test token could not be made";
         use(QStringLiteral("plain"));
         plat::setAppSetting(QStringLiteral("CardModulePath"), kModule);
@@ -288,6 +293,7 @@ protected:
     static inline QTemporaryDir *s_dir = nullptr;
     static inline Pki *s_pki = nullptr;
     static inline bool s_ready = false;
+    static inline std::string s_missing; // what the token needs and this machine lacks
 };
 
 TEST_F(SoftHsmCard, CardPresentGivesTheBusinessNumber)

@@ -7,6 +7,7 @@
 #include "ScriptedPresenter.h"
 #include "Settings.h"
 #include "TempTree.h"
+#include "TestConditions.h"
 #include "UtilityTestSupport.h"
 
 #include <QDir>
@@ -173,13 +174,6 @@ TEST(Probes, FileAndFolderCodes)
     EXPECT_EQ(ProbeFolder(tree.root() + QStringLiteral("/")), 0);
     EXPECT_EQ(QDir(tree.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
               2); // nothing left behind
-    if (::geteuid() != 0) {
-        ::chmod(QFile::encodeName(file).constData(), 0400);
-        EXPECT_EQ(ProbeFile(file), -1);
-        ::chmod(QFile::encodeName(file).constData(), 0);
-        EXPECT_EQ(ProbeFile(file), -2);
-        ::chmod(QFile::encodeName(file).constData(), 0600);
-    }
     ScriptedPresenter presenter;
     PresenterScope scope(presenter);
     presenter.expectBox(plat::Ok);
@@ -187,6 +181,31 @@ TEST(Probes, FileAndFolderCodes)
               -3);
     EXPECT_EQ(presenter.boxes().at(0).text, QStringLiteral("Upload.Ini 檔案不存在,本系統將中止!"));
     EXPECT_EQ(CheckFileAccess(QStringLiteral("Upload.Ini"), tree.root() + QStringLiteral("/none"), true), -3);
+}
+
+// Checked as an ordinary user: root opens every file whatever its mode.
+TEST(Probes, ReadOnlyAndUnreadableFiles)
+{
+    const OrdinaryUser user;
+    if (!user.reason().empty())
+        K01_SKIP_OR_FAIL_IN_CI(user.reason());
+    const QString file = user.folder() + QStringLiteral("/f.txt");
+    const QByteArray name = QFile::encodeName(file);
+    const std::optional<QByteArray> codes = user.run([&] {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write("x") != 1)
+            return QByteArray("cannot write the file");
+        out.close();
+        QByteArray got;
+        for (const mode_t mode : {0600, 0400, 0200, 0}) {
+            ::chmod(name.constData(), mode);
+            got += QByteArray::number(ProbeFile(file)) + ' ';
+        }
+        ::chmod(name.constData(), 0600);
+        return got + readWholeFile(file);
+    });
+    ASSERT_TRUE(codes);
+    EXPECT_EQ(codes->toStdString(), "0 -1 -2 -2 x"); // read and write, read only, neither, neither
 }
 
 TEST(WorkFiles, NamesAreFreeCreatedAndOwnerOnly)

@@ -12,8 +12,8 @@
 #include <vector>
 
 // The tax authority's filing service as the tests see it, on the loopback HTTPS server: it
-// answers the query, takes the pieces of an upload, joins them, unpacks the archive with the
-// program's own reader and answers the last piece with a receipt reply.
+// answers the query, takes the pieces of an upload, decodes their Base64, joins them, unpacks
+// the archive with zlib and answers the last piece with a receipt reply.
 class FilingService
 {
 public:

@@ -1,6 +1,5 @@
 #include "dmUpLoad.h"
 
-#include "Base64.h"
 #include "FakeCardClient.h"
 #include "FilingTestSupport.h"
 #include "UpLoadSteps.h"
@@ -28,6 +27,16 @@ std::vector<std::pair<QString, QString>> Pairs(const TRequestParams &params)
 QString Seal(const QString &source)
 {
     return QString::fromLatin1(source.toUtf8().toBase64());
+}
+
+// Qt's Base64 of the bytes in lines of 76 characters separated by CR LF.
+QByteArray Base64Lines(const QByteArray &data)
+{
+    const QByteArray text = data.toBase64();
+    QByteArrayList lines;
+    for (qsizetype at = 0; at < text.size(); at += 76)
+        lines << text.mid(at, 76);
+    return lines.join("\r\n");
 }
 
 class InsertVarTest : public ::testing::Test
@@ -176,7 +185,7 @@ TEST(Base64Routines, StreamsInLinesOf76FilesInOneLine)
     out.open(QIODevice::WriteOnly);
     Base64EncodeStream(in, out);
     const QByteArray lines = out.data();
-    EXPECT_EQ(lines, TBase64::NewLineAfterColumn(TBase64::Encode(data, true), 76).toLatin1());
+    EXPECT_EQ(lines, Base64Lines(data));
     EXPECT_EQ(lines.indexOf("\r\n"), 76);
     EXPECT_FALSE(lines.endsWith("\r\n"));
     QBuffer encoded;
@@ -225,7 +234,7 @@ TEST(Base64Routines, Base64ConvertFileGivesTheLinesOfThePiece)
     QString text;
     Base64ConvertFile(piece, b64, 0, text);
     EXPECT_EQ(text.toLatin1(), readWholeFile(b64));
-    EXPECT_EQ(text, TBase64::NewLineAfterColumn(TBase64::Encode(readWholeFile(piece), true), 76));
+    EXPECT_EQ(text.toLatin1(), Base64Lines(readWholeFile(piece)));
     EXPECT_TRUE(QFileInfo::exists(piece));
     EXPECT_THROW(Base64ConvertFile(piece + u".none"_s, b64, 0, text), Exception);
 }

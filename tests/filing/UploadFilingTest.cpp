@@ -1,7 +1,5 @@
 #include "UpLoadSteps.h"
 
-#include "Base64.h"
-#include "CRC32.h"
 #include "FakeCardClient.h"
 #include "FilingService.h"
 #include "FilingTestSupport.h"
@@ -12,6 +10,8 @@
 #include "TextCompat.h"
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +46,13 @@ std::function<int(QObject *)> ScriptedLogin(const QString &certType, const QStri
 std::string Std(const QString &text)
 {
     return text.toStdString();
+}
+
+// zlib's CRC-32 as 8 upper-case hexadecimal digits.
+std::string CrcText(const QByteArray &data)
+{
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+    return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper().toStdString();
 }
 
 QByteArray ExpectedReceipt(const QString &line)
@@ -140,7 +147,7 @@ TEST_F(UploadFilingTest, ASmallFilingEndsInItsReceiptFile)
     EXPECT_EQ(u.field("fileTotal"), "1");
     EXPECT_EQ(u.field("fileCd"), "K01");
     EXPECT_EQ(u.field("fileSize"), std::to_string(kSmallFiling.size()));
-    EXPECT_EQ(u.field("crc"), Std(TCRC32::OfBytes(kSmallFiling)));
+    EXPECT_EQ(u.field("crc"), CrcText(kSmallFiling));
     EXPECT_EQ(u.field("isSplitFile"), "N");
     EXPECT_EQ(u.field("splitTotal"), "01");
     EXPECT_EQ(u.field("splitNo"), "0");

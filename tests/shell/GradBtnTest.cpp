@@ -13,11 +13,12 @@ QColor rgb(TColor c)
     return plat::toQColor(c);
 }
 
-QColor step(const QColor &from, const QColor &to, int k, int n)
+// Step k of n from one colour to another: each component start + k·delta/n, the division
+// truncating toward zero (as C++'s does).
+QColor mix(const QColor &from, const QColor &to, int k, int n)
 {
-    return QColor(GradientStep(from.red(), to.red() - from.red(), k, n),
-                  GradientStep(from.green(), to.green() - from.green(), k, n),
-                  GradientStep(from.blue(), to.blue() - from.blue(), k, n));
+    const auto part = [&](int a, int b) { return a + int(qint64(k) * (b - a) / n); };
+    return QColor(part(from.red(), to.red()), part(from.green(), to.green()), part(from.blue(), to.blue()));
 }
 
 // A button with a plain face: no caption, no focus frame.
@@ -67,14 +68,31 @@ int bandOf(int x, int w)
 
 TEST(GradBtn, HorizontalBands)
 {
+    // From (255, 0, 10) to (155, 255, 200) over n = 255. Width 100, column 50: band 130
+    // (130·100/256 = 50.8, 131·100/256 = 51.2), red 255 + (130·−100)/255 = 255 − 50 = 205
+    // (not 204: the quotient −50.98 truncates toward zero), green 130, blue 10 + 24700/255 = 106.
+    const struct
+    {
+        int w, x;
+        QColor colour;
+    } samples[] = {
+        {256, 1, QColor(255, 1, 10)}, {256, 128, QColor(205, 128, 105)}, {256, 254, QColor(156, 254, 199)},
+        {100, 1, QColor(254, 5, 13)}, {100, 50, QColor(205, 130, 106)},  {100, 98, QColor(156, 253, 198)},
+        {75, 1, QColor(253, 6, 14)},  {75, 37, QColor(205, 129, 106)},   {75, 73, QColor(157, 252, 197)},
+    };
+    const QColor from(255, 0, 10), to(155, 255, 200);
     for (int w : {256, 100, 75}) {
         Plain p(w, 20, gsHorizontal);
         p.button.SetBeginColor(plat::winRgb(255, 0, 10));
         p.button.SetEndColor(plat::winRgb(155, 255, 200));
         const QImage face = p.button.RenderFace();
-        const QColor from(255, 0, 10), to(155, 255, 200);
+        for (const auto &sample : samples) {
+            if (sample.w == w) {
+                EXPECT_EQ(face.pixelColor(sample.x, 10), sample.colour) << "w " << w << " x " << sample.x;
+            }
+        }
         for (int x = 1; x < w - 1; ++x)
-            ASSERT_EQ(face.pixelColor(x, 10), step(from, to, bandOf(x, w), 255)) << "w " << w << " x " << x;
+            ASSERT_EQ(face.pixelColor(x, 10), mix(from, to, bandOf(x, w), 255)) << "w " << w << " x " << x;
     }
 }
 
@@ -84,8 +102,13 @@ TEST(GradBtn, VerticalBands)
     p.button.SetBeginColor(plat::winRgb(0, 0, 0));
     p.button.SetEndColor(plat::winRgb(255, 255, 255));
     const QImage face = p.button.RenderFace();
+    // From black to white over n = 255 each component of band k is k: row 1 lies in band 5,
+    // row 50 in band 130, row 98 in band 253.
+    EXPECT_EQ(face.pixelColor(15, 1), QColor(5, 5, 5));
+    EXPECT_EQ(face.pixelColor(15, 50), QColor(130, 130, 130));
+    EXPECT_EQ(face.pixelColor(15, 98), QColor(253, 253, 253));
     for (int y = 1; y < 99; ++y)
-        ASSERT_EQ(face.pixelColor(15, y).red(), GradientStep(0, 255, bandOf(y, 100), 255)) << y;
+        ASSERT_EQ(face.pixelColor(15, y).red(), bandOf(y, 100)) << y;
 }
 
 TEST(GradBtn, CentredGradientsAndEllipses)
@@ -95,16 +118,23 @@ TEST(GradBtn, CentredGradientsAndEllipses)
     v.button.SetBeginColor(plat::toWinColor(from));
     v.button.SetEndColor(plat::toWinColor(to));
     QImage face = v.button.RenderFace();
-    EXPECT_EQ(face.pixelColor(20, 1), step(from, to, 1, 12));
-    EXPECT_EQ(face.pixelColor(20, 23), step(from, to, 1, 12));
-    EXPECT_EQ(face.pixelColor(20, 12), to);
+    // Height 25: n = 25 div 2 = 12; row k and row 24 − k. Step 1: red and green 255/12 = 21,
+    // blue 255 + (−255)/12 = 255 − 21 = 234 (the quotient −21.25 truncates toward zero);
+    // step 5: 1275/12 = 106, blue 255 − 106 = 149.
+    EXPECT_EQ(face.pixelColor(20, 1), QColor(21, 21, 234));
+    EXPECT_EQ(face.pixelColor(20, 23), QColor(21, 21, 234));
+    EXPECT_EQ(face.pixelColor(20, 5), QColor(106, 106, 149));
+    EXPECT_EQ(face.pixelColor(20, 19), QColor(106, 106, 149));
+    EXPECT_EQ(face.pixelColor(20, 12), QColor(255, 255, 0));
 
     Plain h(25, 40, gsHorizCenter);
     h.button.SetBeginColor(plat::toWinColor(from));
     h.button.SetEndColor(plat::toWinColor(to));
     face = h.button.RenderFace();
-    EXPECT_EQ(face.pixelColor(1, 20), step(from, to, 1, 12));
-    EXPECT_EQ(face.pixelColor(12, 20), to);
+    EXPECT_EQ(face.pixelColor(1, 20), QColor(21, 21, 234));
+    EXPECT_EQ(face.pixelColor(23, 20), QColor(21, 21, 234));
+    EXPECT_EQ(face.pixelColor(5, 20), QColor(106, 106, 149));
+    EXPECT_EQ(face.pixelColor(12, 20), QColor(255, 255, 0));
 
     Plain e(75, 25, gsElliptic);
     e.button.SetBeginColor(plat::toWinColor(from));
@@ -138,7 +168,7 @@ TEST(GradBtn, FrameRaisedWhileUpAndReversedWhilePressed)
     b->SetShowFocus(false);
     b->SetBtnFrameSize(2);
     form.show();
-    const QColor hilite = rgb(b->BtnHiliteClr()), shadow = rgb(b->BtnShadowClr());
+    const QColor hilite(255, 255, 128), shadow(255, 0, 0); // 8454143 and 255
     QImage face = b->RenderFace();
     EXPECT_EQ(face.pixelColor(0, 0), hilite);
     EXPECT_EQ(face.pixelColor(1, 1), hilite);
@@ -153,8 +183,10 @@ TEST(GradBtn, FrameRaisedWhileUpAndReversedWhilePressed)
     face = b->RenderFace();
     EXPECT_EQ(face.pixelColor(0, 0), shadow);
     EXPECT_EQ(face.pixelColor(119, 29), hilite);
-    EXPECT_EQ(face.pixelColor(60, 15), rgb(b->BeginColor())); // the colours swapped
-    EXPECT_EQ(upCentre, rgb(b->EndColor()));
+    // The innermost ellipse has the end colour, 8454143, while up and the start colour,
+    // 4227327, while pressed: the colours swapped.
+    EXPECT_EQ(face.pixelColor(60, 15), QColor(255, 128, 64));
+    EXPECT_EQ(upCentre, QColor(255, 255, 128));
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(60, 15));
     EXPECT_FALSE(b->IsPressed());
 }

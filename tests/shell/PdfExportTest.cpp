@@ -258,20 +258,12 @@ QString LongBody(int entries)
     return body;
 }
 
-// The pages the report needs for the list text, worked out apart from the export.
-int PagesFor(const QStringList &lines)
-{
-    TQRVeriErrLst report;
-    report.QRRTErrLst->lines = lines;
-    const qsizetype wrapped = report.QRRTErrLst->wrappedLines().size();
-    const double lineHeight = report.QRRTErrLst->lineHeightMm();
-    // The first page's text starts 0.3 mm below the top margin, the following pages' at it.
-    const qsizetype first = qsizetype(std::floor((277.0 - 0.3 + 1e-6) / lineHeight));
-    const qsizetype further = qsizetype(std::floor((277.0 + 1e-6) / lineHeight));
-    if (wrapped <= first)
-        return 1;
-    return 1 + int((wrapped - first + further - 1) / further);
-}
+// 標楷體 13 px is AR PL UKai TW, whose lines lie 13 px × (997 + 133 + 6) / 1024 = 14.42 px
+// = 3.816 mm apart (ascent, descent and line gap of its hhea table, 1024 units to the em). Below
+// the top margin a page holds 297 − 2 × 10 = 277 mm of text, the first page 0.3 mm less:
+// 276.7 / 3.816 = 72.5 and 277 / 3.816 = 72.6, so 72 lines a page. An ideograph is 13 px wide,
+// so a line of 100 of them (1300 px) breaks once in the text's 189.4 mm = 715.8 px.
+constexpr int kLinesPerPage = 72;
 
 TEST(ErrorListPdf, LiesInErrLstOfTheYearWithAsManyPagesAsTheTextNeeds)
 {
@@ -279,10 +271,8 @@ TEST(ErrorListPdf, LiesInErrLstOfTheYearWithAsManyPagesAsTheTextNeeds)
     ScriptedPresenter presenter;
     PresenterScope scope(presenter);
     CreateVeriErrLstReport();
-    int expectedPages = 0;
     presenter.expectDialog([&](QObject *dialog) {
         auto *w = static_cast<TfrmErrorDialog *>(dialog);
-        expectedPages = PagesFor(w->MemoLinesOf());
         return ExecWith(w, [w] {
             QTest::mouseClick(w->BitBtn1(), Qt::LeftButton);
             QTest::mouseClick(w->BitBtn1(), Qt::LeftButton); // again: the report is made anew
@@ -303,12 +293,58 @@ TEST(ErrorListPdf, LiesInErrLstOfTheYearWithAsManyPagesAsTheTextNeeds)
     EXPECT_TRUE(facts.printHigh);
     EXPECT_FALSE(facts.extract);
     EXPECT_FALSE(facts.modifyOther);
-    EXPECT_GE(expectedPages, 2);
-    EXPECT_EQ(int(facts.pageMm.size()), expectedPages);
+    // 10 heading lines, 2 for each of the 60 findings and 4 closing lines: 134 lines, 136 once
+    // the version line and the closing sentence break; more than 72 and at most 144: two pages.
+    EXPECT_EQ(facts.pageMm.size(), 2u);
     for (const QSizeF &page : facts.pageMm)
         EXPECT_TRUE(Near(page, QSizeF(210, 297)));
     EXPECT_FALSE(QFileInfo::exists(PdfWorkFolder()));
 }
+
+struct PagesCase
+{
+    int shortLines; // "第N行", well inside the width
+    int longLines;  // 100 ideographs each, two lines in the report
+    size_t pages;
+};
+
+void PrintTo(const PagesCase &c, std::ostream *os)
+{
+    *os << c.shortLines << " short and " << c.longLines << " long lines";
+}
+
+class ErrorListPages : public ::testing::TestWithParam<PagesCase>
+{
+};
+
+TEST_P(ErrorListPages, AsManyAsTheLinesFill)
+{
+    const PagesCase c = GetParam();
+    DialogEnv env;
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    QStringList lines;
+    for (int i = 1; i <= c.shortLines; ++i)
+        lines << u"第%1行"_s.arg(i);
+    for (int i = 0; i < c.longLines; ++i)
+        lines << QString(100, QChar(0x932F)); // 錯
+    QPlainTextEdit memo;
+    memo.setPlainText(lines.join(u'\n'));
+    ASSERT_TRUE(printErrLst(&memo));
+    const PdfFacts facts = ReadPdf(env.uploadRoot() + u"ErrLst/114/12345675-錯誤清單.pdf"_s, QString());
+    ASSERT_TRUE(facts.opened);
+    EXPECT_EQ(facts.pageMm.size(), c.pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownLengths, ErrorListPages,
+    ::testing::Values(PagesCase{1, 0, 1}, PagesCase{kLinesPerPage, 0, 1}, PagesCase{kLinesPerPage + 1, 0, 2},
+                      PagesCase{2 * kLinesPerPage, 0, 2}, PagesCase{2 * kLinesPerPage + 1, 0, 3},
+                      PagesCase{kLinesPerPage - 2, 1, 1}, PagesCase{kLinesPerPage - 2, 2, 2}),
+    [](const ::testing::TestParamInfo<PagesCase> &info) {
+        return std::to_string(info.param.shortLines) + "Short" + std::to_string(info.param.longLines) +
+               "Long";
+    });
 
 TEST(ErrorListPdf, ALockedPdfIsAskedAboutBeforeAnythingIsWritten)
 {

@@ -1,6 +1,5 @@
 #include "DialogTestSupport.h"
 
-#include "Base64.h"
 #include "GradBtn.h"
 #include "JRBEdit.h"
 #include "PassWdSetUp.h"
@@ -43,7 +42,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray Encoded(const QString &line)
 {
-    return TBase64::Encode((line + u"\r\n"_s).toUtf8(), true).toLatin1() + "\r\n";
+    return (line + u"\r\n"_s).toUtf8().toBase64() + "\r\n";
 }
 
 // A receipt as the upload writes it; returns its file name.
@@ -117,7 +116,7 @@ TEST(ReceiptFile, DamagedOversizedAndHostileFilesAreRefused)
         {"not base64", QByteArray("!!!!not base64***\r\n")},
         {"bad padding", QByteArray("QUJD=QUJD\r\n")},
         {"high bytes", QByteArray("QUJD\xff\xfe")},
-        {"not utf-8", TBase64::Encode(QByteArray("1|2|3|4|5|6|7|8|9|\xff\xfe"), true).toLatin1()},
+        {"not utf-8", QByteArray("1|2|3|4|5|6|7|8|9|\xff\xfe").toBase64()},
         {"empty", QByteArray()},
         {"oversized", QByteArray(MaxReceiptFileSize + 1, 'A')},
         {"binary", QByteArray("\x00\x01\x02\x03", 4)},
