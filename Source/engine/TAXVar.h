@@ -94,7 +94,8 @@ QString MakeTempFileName(const QString &prefix); // the same routine
 bool ForceDeleteFile(const QString &fileName);
 // Makes a read-only file writable for its owner.
 void ClearReadOnlyAttr(const QString &fileName);
-QString GetSystemTempPath(); // with a final "/"
+// The user's own temporary folder, owner-only on disk (never the shared /tmp); with a final "/".
+QString GetSystemTempPath();
 QString TextAfterLastDot(const QString &name);
 // The upload root (registry Software\Krov\Zel, VUploadPath; default "UpLoad/" in the parent
 // of the program folder), created owner-only when missing, with a final "/". Raises

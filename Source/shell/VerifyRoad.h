@@ -19,6 +19,6 @@ public:
     QProgressBar *pbrPrint = nullptr;
 };
 
-// Copies the file's bytes into target (created or emptied; its permissions are kept).
-// Raises Exception when either file cannot be used.
+// Copies the file's bytes into the work copy target through CopyToWorkCopy: created
+// exclusively and owner-only. Raises Exception when either file cannot be used.
 void CopyFileInto(const QString &source, const QString &target);
