@@ -91,6 +91,12 @@ void setSettingsFileOverride(const QString &path)
     g_file = path;
 }
 
+QString settingsFileOverride()
+{
+    std::lock_guard lock(g_mutex);
+    return g_file;
+}
+
 bool registryKeyExists(const QString &keyPath)
 {
     std::lock_guard lock(g_mutex);

@@ -11,6 +11,7 @@ namespace plat {
 
 // Points the store at a file of its own (tests); empty: the user's configuration folder.
 void setSettingsFileOverride(const QString &path);
+QString settingsFileOverride();
 
 bool registryKeyExists(const QString &keyPath);
 QVariant registryValue(const QString &keyPath, const QString &name, const QVariant &defaultValue = {});
