@@ -122,10 +122,12 @@ public:
     {
         opened.push_back(url);
         workFiles = QDir(PdfWorkFolder()).entryList(QDir::Files, QDir::Name);
+        openWorkFiles = notOwnerOnly(PdfWorkFolder());
         return true;
     }
     std::vector<QUrl> opened;
     QStringList workFiles;
+    QStringList openWorkFiles; // the page images are pictures of filing data
 };
 
 TEST(PdfExport, TwoReportsGiveOnePdfWithTheirPagesInOrder)
@@ -141,6 +143,7 @@ TEST(PdfExport, TwoReportsGiveOnePdfWithTheirPagesInOrder)
 
     EXPECT_EQ(opener.workFiles,
               (QStringList{u"testPDF_00001.png"_s, u"testPDF_00002.png"_s, u"testPDF_00011.png"_s}));
+    EXPECT_EQ(opener.openWorkFiles, QStringList());
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(target));
     EXPECT_FALSE(QFileInfo::exists(PdfWorkFolder()));
