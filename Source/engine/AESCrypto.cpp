@@ -5,13 +5,13 @@
 #include "MD5Digest.h"
 #include "ProtectionSettings.h"
 #include "ProtectionStreams.h"
+#include "SafeFile.h"
 #include "TextCompat.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -41,12 +41,8 @@ int HexDigit(char c)
     return -1;
 }
 
-[[noreturn]] void CannotWrite(const QString &path, const QString &reason)
-{
-    throw Exception(QStringLiteral("無法寫入檔案 %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
-}
-
-// Streams InFile through run into OutFile by way of a temporary file beside OutFile.
+// Streams InFile through run into OutFile by way of a safe write: OutFile is replaced only
+// when the whole output is on disk. A write that failed is raised with its own cause.
 bool TransformFile(const QString &InFile, const QString &OutFile,
                    const std::function<void(QIODevice &, QIODevice &)> &run)
 {
@@ -56,13 +52,16 @@ bool TransformFile(const QString &InFile, const QString &OutFile,
     if (!in.open(QIODevice::ReadOnly))
         throw EStreamError(
             QStringLiteral("無法開啟檔案 %1 (%2)").arg(QDir::toNativeSeparators(InFile), in.errorString()));
-    QSaveFile out(OutFile);
-    if (!out.open(QIODevice::WriteOnly))
-        CannotWrite(OutFile, out.errorString());
-    run(in, out);
+    plat::SafeFileWriter out(OutFile);
+    try {
+        run(in, out);
+    } catch (const EStreamError &) {
+        if (out.failed())
+            out.commit(); // raises the failed write's cause
+        throw;
+    }
     in.close();
-    if (!out.commit())
-        CannotWrite(OutFile, out.errorString());
+    out.commit();
     return QFileInfo::exists(OutFile);
 }
 } // namespace

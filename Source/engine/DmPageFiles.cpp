@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "WorkFolders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,7 +24,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -37,23 +37,6 @@ namespace {
 constexpr int DeleteAttempts = 6;
 // Deeper folders stay: every level holds one open descriptor.
 constexpr int MaxFolderDepth = 200;
-
-class FdGuard
-{
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool UnlinkEntry(int dirFd, const QByteArray &name)
 {
@@ -72,26 +55,6 @@ struct TWalk
 };
 
 void RemoveEntry(int dirFd, const QByteArray &name, const TWalk &walk, int depth);
-
-std::vector<QByteArray> EntryNames(int dirFd)
-{
-    std::vector<QByteArray> names;
-    const int copy = ::dup(dirFd);
-    if (copy < 0)
-        return names;
-    DIR *dir = ::fdopendir(copy); // owns the copy from here on
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 // Opens a sub-folder without following a link, made readable, searchable and writable for
 // its owner first when it is not.
@@ -112,10 +75,10 @@ int OpenFolder(int parentFd, const QByteArray &name, mode_t mode)
 void RemoveFolder(int parentFd, const QByteArray &name, mode_t mode, const TWalk &walk, int depth)
 {
     {
-        const FdGuard fd(OpenFolder(parentFd, name, mode));
+        const plat::FdGuard fd(OpenFolder(parentFd, name, mode));
         if (fd.get() < 0)
             return;
-        for (const QByteArray &entry : EntryNames(fd.get()))
+        for (const QByteArray &entry : plat::folderEntryNames(fd.get()))
             RemoveEntry(fd.get(), entry, walk, depth + 1);
     }
     ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR); // fails while something is left
@@ -144,26 +107,6 @@ void RemoveEntry(int dirFd, const QByteArray &name, const TWalk &walk, int depth
     RemoveFile(dirFd, name, walk); // a link goes as a link
 }
 
-bool IsAtOrAbove(const QString &path, const QString &protectedPath)
-{
-    if (path.isEmpty() || protectedPath.isEmpty())
-        return false;
-    return protectedPath == path || path == QLatin1String("/") ||
-           protectedPath.startsWith(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
-}
-
-// The root, the home folder and the folders above it are never emptied.
-bool IsProtectedFolder(const QString &cleanPath, const QString &canonicalPath)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
-    for (const QString &path : {cleanPath, canonicalPath}) {
-        if (path == QLatin1String("/") || IsAtOrAbove(path, home) || IsAtOrAbove(path, canonicalHome))
-            return true;
-    }
-    return false;
-}
-
 QString TaxAddFileName()
 {
     return plat::joinPath(plat::programDir(), QStringLiteral("TaxAdd.dat"));
@@ -175,8 +118,7 @@ bool IsRefusedFolderTree(const QString &Path)
 {
     if (plat::trim(Path).isEmpty())
         return true;
-    const QString clean = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-    return IsProtectedFolder(clean, QFileInfo(clean).canonicalFilePath());
+    return plat::isHomeOrAbove(Path);
 }
 
 void DeleteFolderTreeWith(const QString &Path, const TFolderTreeHooks &Hooks)
@@ -191,7 +133,7 @@ void DeleteFolderTreeWith(const QString &Path, const TFolderTreeHooks &Hooks)
     const QFileInfo info(clean);
     const TWalk walk{Hooks.RemoveFile ? Hooks.RemoveFile : UnlinkEntry,
                      Hooks.Pause ? Hooks.Pause : PauseOneSecond};
-    const FdGuard parent(
+    const plat::FdGuard parent(
         ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0)
         return;
@@ -280,25 +222,14 @@ void TdmAllPages::Encrypt001(const QString &FileName)
     cipher.SetFileSource(FileName);
     cipher.SetFileDestination(work.fileName());
     cipher.Encrypt(); // raises before anything of FileName changes
-    if (QFileInfo(work.fileName()).size() == 0)
+    QFile enciphered(work.fileName());
+    if (!enciphered.open(QIODevice::ReadOnly))
+        throw EStreamError(QStringLiteral("無法讀取暫存檔: %1").arg(enciphered.errorString()));
+    const QByteArray bytes = enciphered.readAll();
+    if (bytes.isEmpty())
         return;
-
-    struct stat old;
-    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    const bool hadMode = ::stat(targetName.constData(), &old) == 0;
-    if (::rename(QFile::encodeName(work.fileName()).constData(), targetName.constData()) != 0) {
-        if (errno != EXDEV)
-            throw EStreamError(
-                QStringLiteral("無法取代檔案 %1: %2").arg(FileName, QString::fromLocal8Bit(strerror(errno))));
-        // Another file system: written beside the target and renamed there instead.
-        QFile enciphered(work.fileName());
-        if (!enciphered.open(QIODevice::ReadOnly))
-            throw EStreamError(QStringLiteral("無法讀取暫存檔: %1").arg(enciphered.errorString()));
-        plat::writeFileSafely(FileName, enciphered.readAll());
-        return; // the work file goes with `work`
-    }
-    if (hadMode)
-        ::chmod(targetName.constData(), old.st_mode & 07777);
+    // Replaced only when the enciphered file is whole on disk; the work file goes with `work`.
+    plat::writeFileSafely(FileName, bytes);
 }
 
 void TdmAllPages::DeleteFolderTree(const QString &Path)

@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TAXCardSecurityClientLib.h"
 #include "TextCompat.h"
+#include "WorkFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,15 +80,7 @@ plat::MsgButton box(const QString &caption, const QString &text, unsigned button
 // Creates the missing folders of the path, owner-only; false when the folder is not there after.
 bool makeFolders(const QString &folder)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString &part : parts) {
-        path += QLatin1Char('/') + part;
-        if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(clean).isDir();
+    return plat::makePrivateFolders(folder);
 }
 
 // The lines of a byte text: CR LF, CR and LF end a line; a final line break adds no line.
@@ -505,7 +498,12 @@ void ClearReadOnlyAttr(const QString &fileName)
 
 QString GetSystemTempPath()
 {
-    return AddTrailingBackslash(QDir::tempPath()).left(511);
+    // The user's own folder on disk, as the original platform's temporary folder is, never the
+    // folder that every user shares; the program folder's Temp/ when there is no cache folder.
+    QString folder = plat::userTempFolder();
+    if (folder.isEmpty())
+        folder = plat::joinPath(plat::programDir(), QStringLiteral("Temp"));
+    return AddTrailingBackslash(folder).left(511);
 }
 
 QString TextAfterLastDot(const QString &name)

@@ -94,7 +94,8 @@ QString MakeTempFileName(const QString &prefix); // the same routine
 bool ForceDeleteFile(const QString &fileName);
 // Makes a read-only file writable for its owner.
 void ClearReadOnlyAttr(const QString &fileName);
-QString GetSystemTempPath(); // with a final "/"
+// The user's own temporary folder, owner-only on disk (never the shared /tmp); with a final "/".
+QString GetSystemTempPath();
 // The characters after the last "." of the name, at most p + 3 of them where p is the dot's
 // position counted from 1; a name without a dot gives its first two characters.
 QString TextAfterLastDot(const QString &name);

@@ -2,6 +2,7 @@
 #include "Progress.h"
 
 #include "Exceptions.h"
+#include "SafeFile.h"
 #include "TextCompat.h"
 #include "Utf8Check.h"
 
@@ -10,21 +11,14 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const qsizetype ChunkSize = 1 << 20;
 const int KeyPosition = 12; // characters before the inserted "|"
-
-[[noreturn]] void Fail(const QString &path, const char *what, int err)
-{
-    throw Exception(QStringLiteral("無法寫入檔案 %1 (%2: %3)")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLatin1(what),
-                             QString::fromLocal8Bit(std::strerror(err))));
-}
 
 // Byte offset after the first n UTF-16 units of a valid UTF-8 line (the line's length
 // when it is shorter); a character outside the BMP counts as two units and is never split.
@@ -41,26 +35,11 @@ qsizetype OffsetAfterUnits(QByteArrayView line, int n)
     return qMin(i, line.size());
 }
 
+// The rewritten file, collected in chunks and put in place of the old one only when whole.
 class OutputFile
 {
 public:
-    explicit OutputFile(const QString &target) : m_target(target)
-    {
-        const QFileInfo info(target);
-        m_tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".XXXXXX"));
-        m_fd = ::mkostemp(m_tmp.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            Fail(target, "create", errno);
-        m_buffer.reserve(ChunkSize + 4096);
-    }
-    ~OutputFile()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_tmp.constData());
-        }
-    }
+    explicit OutputFile(const QString &target) : m_out(target) { m_buffer.reserve(ChunkSize + 4096); }
     void append(QByteArrayView bytes)
     {
         m_buffer.append(bytes);
@@ -70,43 +49,32 @@ public:
     void commit()
     {
         flush();
-        if (::close(m_fd) != 0) {
-            m_fd = -1;
-            ::unlink(m_tmp.constData());
-            Fail(m_target, "close", errno);
-        }
-        m_fd = -1;
-        if (::rename(m_tmp.constData(),
-                     QFile::encodeName(QFileInfo(m_target).absoluteFilePath()).constData()) != 0) {
-            const int err = errno;
-            ::unlink(m_tmp.constData());
-            Fail(m_target, "rename", err);
-        }
+        m_out.commit();
     }
 
 private:
     void flush()
     {
-        const char *p = m_buffer.constData();
-        qsizetype left = m_buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(left));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                Fail(m_target, "write", errno);
-            }
-            p += n;
-            left -= n;
-        }
+        m_out.writeOrRaise(m_buffer);
         m_buffer.clear();
     }
 
-    QString m_target;
-    QByteArray m_tmp;
-    int m_fd = -1;
+    plat::SafeFileWriter m_out;
     QByteArray m_buffer;
 };
+
+// Gives up the reserved empty file under name, so that the copy can be made exclusively.
+void ReleaseReservedName(const QString &target, const QByteArray &name)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(name.constData(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != ::geteuid() ||
+        ::unlink(name.constData()) != 0)
+        throw Exception(QStringLiteral("無法寫入檔案: ") + target);
+}
 
 void WriteLine(OutputFile &out, QByteArrayView line)
 {
@@ -177,4 +145,32 @@ void InsertKeySeparator(const QString &FileName)
         WriteLine(out, pending);
     in.close();
     out.commit();
+}
+
+void CopyToWorkCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("無法讀取檔案: ") + source);
+    const QByteArray name = QFile::encodeName(target);
+    ReleaseReservedName(target, name);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Exception(QStringLiteral("無法寫入檔案: ") + target);
+    QFile out;
+    bool written =
+        ::fchmod(fd, 0600) == 0 && out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!written)
+        ::close(fd);
+    QByteArray chunk;
+    while (written && !(chunk = in.read(ChunkSize)).isEmpty())
+        written = out.write(chunk) == chunk.size();
+    const bool read = in.error() == QFileDevice::NoError;
+    written = written && out.flush();
+    out.close();
+    if (written && read)
+        return;
+    ::unlink(name.constData());
+    throw Exception(read ? QStringLiteral("無法寫入檔案: ") + target
+                         : QStringLiteral("無法讀取檔案: ") + source);
 }

@@ -8,3 +8,10 @@
 // mark, every line ended by CR LF. Raises EEncodingError on text that is not UTF-8 and
 // Exception when the file cannot be read or written; the file is unchanged then.
 void InsertKeySeparator(const QString &FileName);
+
+// Copies source into the new work copy target (a file of the program's work folder that
+// holds filing data). The copy is created exclusively, never through a link or over another
+// file, and owner-only (0600); an empty file of one's own in its place (the name that
+// NewTempFileName reserved) is given up for it first. Raises Exception when either file
+// cannot be used; a copy that was begun is removed again then.
+void CopyToWorkCopy(const QString &source, const QString &target);

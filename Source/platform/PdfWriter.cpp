@@ -1,51 +1,23 @@
 #include "PdfWriter.h"
 
 #include "Exceptions.h"
+#include "SafeFile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryFile>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace plat {
 namespace {
-
-// A unique file name beside target, removed again unless kept.
-class SideFile
-{
-public:
-    explicit SideFile(const QString &target, const char *tag)
-    {
-        QTemporaryFile probe(target + QStringLiteral(".") + QString::fromLatin1(tag) + QStringLiteral(".XXXXXX"));
-        probe.setAutoRemove(false);
-        if (!probe.open())
-            throw Exception(QStringLiteral("無法建立暫存檔: %1").arg(probe.errorString()));
-        m_path = probe.fileName();
-    }
-    ~SideFile()
-    {
-        if (!m_path.isEmpty())
-            QFile::remove(m_path);
-    }
-    SideFile(const SideFile &) = delete;
-    SideFile &operator=(const SideFile &) = delete;
-
-    const QString &path() const { return m_path; }
-    void keep() { m_path.clear(); }
-
-private:
-    QString m_path;
-};
 
 // The unencrypted document is built in memory only; nothing of it reaches the disk.
 QByteArray drawPages(const std::vector<PdfPageImage> &pages)
@@ -77,17 +49,31 @@ QByteArray drawPages(const std::vector<PdfPageImage> &pages)
     return buffer.data();
 }
 
-void encrypt(const QByteArray &plain, const QString &outPath, const QString &password)
+// The encrypted document, made in memory: qpdf writes no file of its own. Any warning of
+// qpdf means the output may be damaged and counts as a failure.
+QByteArray encrypt(const QByteArray &plain, const QString &password)
 {
-    const QByteArray out = QFile::encodeName(outPath);
     const QByteArray pw = password.toUtf8();
     try {
         QPDF pdf;
+        pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("report.pdf", plain.constData(), size_t(plain.size()));
-        QPDFWriter writer(pdf, out.constData());
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
         writer.setR6EncryptionParameters(pw.constData(), pw.constData(), false, false, false, false, false, false,
                                          qpdf_r3p_full, true);
         writer.write();
+        if (pdf.anyWarnings()) {
+            const std::vector<QPDFExc> warnings = pdf.getWarnings();
+            throw Exception(
+                QStringLiteral("PDF加密失敗: %1").arg(QString::fromLocal8Bit(warnings.front().what())));
+        }
+        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+        if (!out || out->getSize() == 0)
+            throw Exception(QStringLiteral("PDF加密失敗: 沒有輸出"));
+        return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+    } catch (const Exception &) {
+        throw;
     } catch (const std::exception &e) {
         throw Exception(QStringLiteral("PDF加密失敗: %1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -99,13 +85,7 @@ void writeImagePdf(const std::vector<PdfPageImage> &pages, const QString &fileNa
 {
     if (pages.empty())
         throw Exception(QStringLiteral("沒有可輸出的頁面"));
-    const QString target = QFileInfo(fileName).absoluteFilePath();
-    const QByteArray plain = drawPages(pages);
-    SideFile sealed(target, "part");
-    encrypt(plain, sealed.path(), password);
-    if (std::rename(QFile::encodeName(sealed.path()).constData(), QFile::encodeName(target).constData()) != 0)
-        throw Exception(QStringLiteral("無法寫入PDF檔: %1").arg(fileName));
-    sealed.keep();
+    writeFileSafely(fileName, encrypt(drawPages(pages), password));
 }
 
 } // namespace plat

@@ -1,13 +1,15 @@
 #include "HTTPGets.h"
 
+#include "DebugOutput.h"
+#include "Exceptions.h"
 #include "GetIEProxy.h"
 #include "HttpTransport.h"
 #include "Presenter.h"
+#include "SafeFile.h"
 #include "TextCompat.h"
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -51,6 +53,18 @@ Target targetOf(const THTTPGetSettings &s)
     t.secure = !host.isEmpty() && (https || (!plainHttp && port == 443));
     t.url = QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(port) + object;
     return t;
+}
+
+// Puts the downloaded file in place; false (the old file kept) when that fails.
+bool commitDownload(plat::SafeFileWriter &file)
+{
+    try {
+        file.commit();
+        return true;
+    } catch (const Exception &e) {
+        plat::debugOutput(e.message());
+        return false;
+    }
 }
 
 std::optional<QString> proxyFor(const THTTPGetSettings &s, const QString &url)
@@ -155,12 +169,14 @@ void THTTPGetThread::Execute()
         request.options.followRedirects = true;
         request.cancel = &FTerminated;
 
-        // A file is written beside its target and put in place only when complete.
-        std::unique_ptr<QSaveFile> file;
+        // A file is written beside its target and put in place, flushed to disk, only when
+        // complete.
+        std::unique_ptr<plat::SafeFileWriter> file;
         QByteArray text;
         if (FToFile) {
-            file = std::make_unique<QSaveFile>(FSettings.FileName);
-            if (!file->open(QIODevice::WriteOnly)) {
+            try {
+                file = std::make_unique<plat::SafeFileWriter>(FSettings.FileName);
+            } catch (const Exception &) {
                 FError = plat::httpErrorText(plat::HttpError::SinkFailed);
                 return;
             }
@@ -194,7 +210,7 @@ void THTTPGetThread::Execute()
             return;
         if (FToFile) {
             const bool complete = reply.contentLength < 0 || reply.received == reply.contentLength;
-            FResultFlag = complete && file->commit();
+            FResultFlag = complete && commitDownload(*file);
             if (!FResultFlag)
                 FError = plat::httpErrorText(plat::HttpError::SinkFailed);
         } else {

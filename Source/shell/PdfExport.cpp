@@ -116,6 +116,8 @@ QStringList RenderPageImages(const TReportList &reports, const QString &folder)
                 report.pageImage(page, kPageImageScale).convertToFormat(QImage::Format_RGB32);
             if (image.isNull() || !image.save(path, "PNG"))
                 throw Exception(plat::format(QStringLiteral("無法寫入頁面圖檔:%s"), {path}));
+            // A picture of a page of filing data; the folder is owner-only too.
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             images.append(path);
         }
     }

@@ -10,15 +10,18 @@
 #include "IniFile.h"
 #include "ProtectionSettings.h"
 #include "QuendraMessages.h"
+#include "SafeFile.h"
 #include "Settings.h"
 #include "TAXCom.h"
 #include "TAXFunSys.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
 #include "VerCtrls.h"
+#include "WorkFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString ProxyIP;
 QString ProxyPort;
@@ -66,7 +69,61 @@ QStringList splitProxy(const QString &text)
     return items;
 }
 
+// The upload root as set (VUploadPath), else its default; neither set nor made here.
+QString UploadRoot()
+{
+    const QString set =
+        plat::registryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath")).toString();
+    return set.isEmpty() ? plat::programParentDir() + QStringLiteral("/UpLoad") : set;
+}
+
+// The receipt work file of an upload ("<business number>.tmp") or a safe write's temporary.
+bool IsStaleReceiptWork(const QString &name)
+{
+    static const QRegularExpression receiptWork(QStringLiteral("^[0-9]+\\.tmp$"));
+    return receiptWork.match(name).hasMatch() || plat::isSafeWriteTemporary(name);
+}
+
 } // namespace
+
+bool IsStaleWorkFileName(const QString &name)
+{
+    static const QRegularExpression workCopy(
+        QStringLiteral("^(ZELK|K01)[0-9]+(\\.(k01|arc|b64|sb)|\\.arc\\.[0-9]+)?$"));
+    return workCopy.match(name).hasMatch() || plat::isSafeWriteTemporary(name);
+}
+
+std::unique_ptr<plat::RunLock> PrepareWorkFolders()
+{
+    const QString programTemp = plat::joinPath(plat::programDir(), QStringLiteral("Temp"));
+    const QString parentTemp = plat::joinPath(plat::programParentDir(), QStringLiteral("Temp"));
+    const QString log = plat::joinPath(plat::programParentDir(), QStringLiteral("Log"));
+    const QString upload = UploadRoot();
+    const QStringList uploadTrees{plat::joinPath(upload, QStringLiteral("Report")),
+                                  plat::joinPath(upload, QStringLiteral("PDF")),
+                                  plat::joinPath(upload, QStringLiteral("ErrLst"))};
+    MakeDirTree(programTemp);
+    auto lock = std::make_unique<plat::RunLock>(programTemp);
+    if (lock->alone()) {
+        plat::removeFilesMatching(programTemp, IsStaleWorkFileName, false);
+        for (const QString &folder : {plat::programDir(), plat::programParentDir()})
+            plat::removeFilesMatching(folder, plat::isSafeWriteTemporary, false);
+        plat::removeFilesMatching(log, plat::isSafeWriteTemporary, true);
+        plat::removeFilesMatching(upload, plat::isSafeWriteTemporary, false);
+        for (const QString &tree : uploadTrees)
+            plat::removeFilesMatching(tree, IsStaleReceiptWork, true);
+        TdmAllPages::DeleteFolderTree(parentTemp);
+    }
+    lock->share();
+    MakeDirTree(parentTemp);
+    TempDir = AddTrailingBackslash(parentTemp);
+    for (const QString &folder : {programTemp, parentTemp, log})
+        plat::makeTreeOwnerOnly(folder);
+    plat::makeTreeOwnerOnly(upload, false);
+    for (const QString &tree : uploadTrees)
+        plat::makeTreeOwnerOnly(tree);
+    return lock;
+}
 
 QString ServerBaseUrlFor(const QString &rocToday)
 {

@@ -66,21 +66,7 @@ QString CleanVerifyMessage(const QString &MainBAN, const QString &TxtExt, const 
 
 void CopyFileInto(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("無法讀取檔案: ") + source);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("無法寫入檔案: ") + target);
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            throw Exception(QStringLiteral("無法寫入檔案: ") + target);
-    }
-    if (in.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("無法讀取檔案: ") + source);
-    if (!out.flush())
-        throw Exception(QStringLiteral("無法寫入檔案: ") + target);
+    CopyToWorkCopy(source, target);
 }
 
 QString ChooseK01File(const QString &caption, const QStringList &filters)
@@ -125,7 +111,7 @@ public:
     {
         A = NewTempFileName(QStringLiteral("ZELK"));
         m_reservedB = NewTempFileName(QStringLiteral("K01"));
-        B = m_reservedB + QStringLiteral(".k01");
+        B = m_reservedB + QStringLiteral(".k01"); // made by CopyFileInto, exclusively and owner-only
     }
     ~WorkCopies()
     {

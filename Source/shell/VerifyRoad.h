@@ -28,8 +28,8 @@ public:
     QProgressBar *pbrPrint = nullptr;
 };
 
-// Copies the file's bytes into target (created or emptied; its permissions are kept).
-// Raises Exception when either file cannot be used.
+// Copies the file's bytes into the work copy target through CopyToWorkCopy: created
+// exclusively and owner-only. Raises Exception when either file cannot be used.
 void CopyFileInto(const QString &source, const QString &target);
 
 // The steps that the verify road and the print window take alike to read a K01 file.

@@ -1,22 +1,22 @@
 #include "ZLIBArchive.h"
 
+#include "DebugOutput.h"
+#include "SafeFile.h"
 #include "TextCompat.h"
+#include "WorkFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -189,29 +189,6 @@ QByteArray readStream(QIODevice *stream)
         data.append(buffer, n);
     }
     return data;
-}
-
-// Moves a finished temporary file over target: a rename, or a copy when the two lie on
-// different file systems.
-void replaceFile(const QString &temp, const QString &target)
-{
-    const QByteArray from = QFile::encodeName(temp);
-    const QByteArray to = QFile::encodeName(target);
-    if (std::rename(from.constData(), to.constData()) == 0)
-        return;
-    if (errno != EXDEV)
-        throw error(QStringLiteral("Unable to replace file (%s)"), target);
-    QFile in(temp);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        throw error(QStringLiteral("Unable to replace file (%s)"), target);
-    char buffer[CrcChunk];
-    for (qint64 n; (n = in.read(buffer, CrcChunk)) > 0;)
-        writeAll(out, buffer, n, target);
-    if (!out.commit())
-        throw error(QStringLiteral("Unable to replace file (%s)"), target);
-    in.close();
-    QFile::remove(temp);
 }
 
 // Every body has its own bytes: entries that share them would let a small archive expand
@@ -389,17 +366,6 @@ std::unique_ptr<QFile> TZLBArchive::OpenForReading(const QString &name) const
     if (!file->open(QIODevice::ReadOnly))
         throw error(UnableToOpenText, name);
     return file;
-}
-
-QString TZLBArchive::GetTempArchiveName()
-{
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/ZLBXXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        throw EZLBError(QStringLiteral("Unable to create temporary file"));
-    const QString name = temp.fileName();
-    temp.close();
-    return name;
 }
 
 void TZLBArchive::AddFolderFiles(const QString &Folder, QStringList &FileList)
@@ -617,8 +583,8 @@ QByteArray TZLBArchive::Deflate(const QByteArray &data, int level)
     return out;
 }
 
-void TZLBArchive::AppendBody(QFile &temp, const QByteArray &data, TZLBFileRec &rec, TInternalFlags flag,
-                             const QString &text)
+void TZLBArchive::AppendBody(plat::SafeFileWriter &temp, const QByteArray &data, TZLBFileRec &rec,
+                             TInternalFlags flag, const QString &text)
 {
     Progress(flag, text, 0, data.size());
     const QByteArray packed = Deflate(data, zlibLevel(CompressionLevel));
@@ -637,7 +603,7 @@ void TZLBArchive::AppendBody(QFile &temp, const QByteArray &data, TZLBFileRec &r
     writeAll(temp, body.constData(), body.size(), temp.fileName());
 }
 
-void TZLBArchive::CopyBody(QFile &source, QFile &temp, TZLBFileRec &rec)
+void TZLBArchive::CopyBody(QFile &source, plat::SafeFileWriter &temp, TZLBFileRec &rec)
 {
     const qint64 start = temp.size();
     seekTo(source, rec.start, fArchive);
@@ -654,7 +620,7 @@ void TZLBArchive::CopyBody(QFile &source, QFile &temp, TZLBFileRec &rec)
     rec.start = qint32(start);
 }
 
-std::vector<TZLBFileRec> TZLBArchive::CopyExistingBodies(QFile &temp)
+std::vector<TZLBFileRec> TZLBArchive::CopyExistingBodies(plat::SafeFileWriter &temp)
 {
     if (fNewArchive)
         return {};
@@ -671,7 +637,7 @@ std::vector<TZLBFileRec> TZLBArchive::CopyExistingBodies(QFile &temp)
     return fArchiveRegistry;
 }
 
-void TZLBArchive::WriteRegistry(QFile &temp, const std::vector<TZLBFileRec> &entries)
+void TZLBArchive::WriteRegistry(plat::SafeFileWriter &temp, const std::vector<TZLBFileRec> &entries)
 {
     TZLBArchiveRec trailer;
     trailer.ArchiveSize = qint32(temp.size());
@@ -698,8 +664,6 @@ void TZLBArchive::WriteRegistry(QFile &temp, const std::vector<TZLBFileRec> &ent
         throw EZLBError(QStringLiteral("Archive too large"));
     trailer.FileCount = qint32(entries.size());
     trailer.Version = 1;
-    if (!temp.flush())
-        throw error(QStringLiteral("Unable to write file (%s)"), temp.fileName());
     trailer.CRC = qint32(StreamCRC(temp, 0));
     seekTo(temp, temp.size(), temp.fileName());
     const QByteArray packed = trailer.Pack();
@@ -708,35 +672,35 @@ void TZLBArchive::WriteRegistry(QFile &temp, const std::vector<TZLBFileRec> &ent
 
 void TZLBArchive::RunWriter(const Writer &writer)
 {
-    const QString tempName = GetTempArchiveName();
+    // The new archive is built in a temporary file beside it (exclusive, owner-only) and
+    // takes its place, flushed to disk, only when complete.
+    std::optional<plat::SafeFileWriter> temp;
+    try {
+        temp.emplace(fArchive);
+    } catch (const Exception &e) {
+        plat::debugOutput(e.message());
+        throw error(QStringLiteral("Unable to create temporary file (%s)"), fArchive);
+    }
     fLastError.clear();
-    QFile temp(tempName);
     bool replaced = false;
     try {
-        if (!temp.open(QIODevice::ReadWrite))
-            throw error(UnableToOpenText, tempName);
         std::vector<TZLBFileRec> entries;
-        if (!writer(temp, entries)) {
-            temp.close();
-            QFile::remove(tempName);
-            return;
-        }
-        WriteRegistry(temp, entries);
-        if (!temp.flush())
-            throw error(QStringLiteral("Unable to write file (%s)"), tempName);
-        temp.close();
-        replaceFile(tempName, fArchive);
+        if (!writer(*temp, entries))
+            return; // the temporary goes with temp
+        WriteRegistry(*temp, entries);
+        temp->commit();
         replaced = true;
         const QString name = fArchive;
         CloseArchive();
         OpenArchive(name);
     } catch (const std::exception &e) {
         const auto *known = dynamic_cast<const Exception *>(&e);
-        fLastError = known ? known->message() : QStringLiteral("Out of memory");
-        temp.close();
-        if (!replaced) {
-            QFile::remove(tempName);
-        } else {
+        // A failed write says why in its own words (a full disk, for example).
+        fLastError = temp->failed()     ? temp->errorString()
+                     : known != nullptr ? known->message()
+                                        : QStringLiteral("Out of memory");
+        temp.reset();
+        if (replaced) {
             // The written archive does not read back: it must not stay behind.
             const QString name = fArchive;
             CloseArchive();
@@ -752,7 +716,7 @@ void TZLBArchive::AddFile(const QString &Filename)
     const TZLBFileRec names = EntryNamesFor(Filename);
     if (FindEntry(fArchiveRegistry, names) >= 0)
         throw EZLBError(QStringLiteral("File already exists"));
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         entries = CopyExistingBodies(temp);
         const QByteArray data = readSource(Filename);
         TZLBFileRec rec = names;
@@ -769,7 +733,7 @@ void TZLBArchive::AddStream(const QString &Filename, QIODevice *InStream)
     const TZLBFileRec names = EntryNamesFor(Filename);
     if (FindEntry(fArchiveRegistry, names) >= 0)
         throw EZLBError(QStringLiteral("File already exists"));
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         entries = CopyExistingBodies(temp);
         const QByteArray data = readStream(InStream);
         TZLBFileRec rec = names;
@@ -797,7 +761,7 @@ void TZLBArchive::AddFiles(QStringList &FileList)
 {
     RequireOpen();
     ExpandFolders(FileList);
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         entries = CopyExistingBodies(temp);
         bool added = false;
         while (!FileList.isEmpty()) {
@@ -829,7 +793,7 @@ void TZLBArchive::UpdateFile(const QString &Filename, int FileIndex)
     RequireOpen();
     if (FileIndex < 0 || FileInArchive(Filename) != FileIndex)
         throw EZLBError(QStringLiteral("File not found in archive"));
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         const auto source = OpenForReading(fArchive);
         entries = fArchiveRegistry;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -850,7 +814,7 @@ void TZLBArchive::UpdateStream(const QString &Filename, QIODevice *InStream)
     const int index = FileInArchive(Filename);
     if (index < 0)
         throw EZLBError(QStringLiteral("File not found in archive"));
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         const auto source = OpenForReading(fArchive);
         entries = fArchiveRegistry;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -869,7 +833,7 @@ void TZLBArchive::UpdateFiles(QStringList &FileList)
 {
     RequireOpen();
     ExpandFolders(FileList);
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         if (fNewArchive)
             return false;
         const auto source = OpenForReading(fArchive);
@@ -917,7 +881,7 @@ void TZLBArchive::DeleteFiles(QStringList &FileList)
         FinalProgress();
         return;
     }
-    RunWriter([&](QFile &temp, std::vector<TZLBFileRec> &entries) {
+    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         const auto source = OpenForReading(fArchive);
         entries = kept;
         for (TZLBFileRec &rec : entries)
@@ -1035,7 +999,7 @@ void TZLBArchive::ExtractToFolder(const QString &Destination, int index, bool ma
     folder = QDir::cleanPath(folder);
     const EZLBError unsafe = error(QStringLiteral("File (%d) has an unsafe name"), index);
     if (makeFolder) {
-        if (!QDir().mkpath(base))
+        if (!plat::makePrivateFolders(base))
             throw EZLBError(QStringLiteral("Unable to create destination path"));
         // Checked before anything is created: a folder on the way may be a link to elsewhere.
         QString existing = folder;
@@ -1043,7 +1007,7 @@ void TZLBArchive::ExtractToFolder(const QString &Destination, int index, bool ma
             existing = QFileInfo(existing).path();
         if (!isInside(QFileInfo(existing).canonicalFilePath(), QFileInfo(base).canonicalFilePath()))
             throw unsafe;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        if (!plat::makePrivateFolders(folder))
             throw EZLBError(QStringLiteral("Unable to create destination path"));
     }
     const QString targetName = folder + QLatin1Char('/') + rec.Name();
@@ -1058,12 +1022,20 @@ void TZLBArchive::ExtractToFolder(const QString &Destination, int index, bool ma
         if (!replace)
             return;
     }
-    QSaveFile target(targetName);
-    if (!target.open(QIODevice::WriteOnly))
+    // Written beside the target and put in place, flushed to disk, only when whole.
+    std::optional<plat::SafeFileWriter> target;
+    try {
+        target.emplace(targetName);
+    } catch (const Exception &) {
         throw error(UnableToOpenText, targetName);
-    ExtractEntry(index, target, true);
-    if (!target.commit())
+    }
+    ExtractEntry(index, *target, true);
+    try {
+        target->commit();
+    } catch (const Exception &e) {
+        plat::debugOutput(e.message());
         throw error(QStringLiteral("Unable to write file (%s)"), targetName);
+    }
     if (OnFileExtracted)
         OnFileExtracted(targetName);
 }

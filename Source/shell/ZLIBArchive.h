@@ -14,6 +14,9 @@
 
 class QFile;
 class QIODevice;
+namespace plat {
+class SafeFileWriter;
+}
 
 // The ".arc" archive: entry bodies from offset 0, then the entry table (one zlib stream, or
 // raw records), then a 36-byte trailer; all numbers little-endian. The server unpacks this
@@ -85,11 +88,12 @@ public:
 };
 
 // Packs files into one archive and reads them back. Writers copy the archive into a
-// temporary file, add or replace bodies there, write table and trailer, move it over the
-// archive and open it again; a failure once the temporary file exists leaves the archive
-// as it was and is only reported through LastError(). The archive is read with every
-// count, offset and size checked against the file, and nothing is extracted to a place
-// outside the destination folder.
+// temporary file beside it (made exclusively and owner-only), add or replace bodies there,
+// write table and trailer, put it in place of the archive flushed to disk and open it again;
+// a failure once the temporary file exists leaves the archive as it was and is only reported
+// through LastError(). Extracted files are put in place the same way, only when whole. The
+// archive is read with every count, offset and size checked against the file, and nothing is
+// extracted to a place outside the destination folder.
 class TZLBArchive : public TComponent
 {
 public:
@@ -140,23 +144,21 @@ public:
     TZLBFileRec GetFileItem(int index) const;
 
 protected:
-    // A new empty file in the temporary folder (prefix "ZLB").
-    virtual QString GetTempArchiveName();
     // Appends the files of Folder (and, with RecursePaths, of its sub-folders) to FileList.
     virtual void AddFolderFiles(const QString &Folder, QStringList &FileList);
 
 private:
-    using Writer = std::function<bool(QFile &temp, std::vector<TZLBFileRec> &entries)>;
+    using Writer = std::function<bool(plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries)>;
 
     void RequireOpen() const;
     std::vector<TZLBFileRec> ReadRegistry(QFile &file, const TZLBArchiveRec &trailer);
     QByteArray InflateTable(const QByteArray &stored, qint64 needed);
     void RunWriter(const Writer &writer);
-    void WriteRegistry(QFile &temp, const std::vector<TZLBFileRec> &entries);
-    void AppendBody(QFile &temp, const QByteArray &data, TZLBFileRec &rec, TInternalFlags flag,
+    void WriteRegistry(plat::SafeFileWriter &temp, const std::vector<TZLBFileRec> &entries);
+    void AppendBody(plat::SafeFileWriter &temp, const QByteArray &data, TZLBFileRec &rec, TInternalFlags flag,
                     const QString &text);
-    std::vector<TZLBFileRec> CopyExistingBodies(QFile &temp);
-    void CopyBody(QFile &source, QFile &temp, TZLBFileRec &rec);
+    std::vector<TZLBFileRec> CopyExistingBodies(plat::SafeFileWriter &temp);
+    void CopyBody(QFile &source, plat::SafeFileWriter &temp, TZLBFileRec &rec);
     QByteArray Deflate(const QByteArray &data, int level);
     void ExtractEntry(int index, QIODevice &target, bool crcMismatchIsCorrupt);
     void ExtractToFolder(const QString &Destination, int index, bool makeFolder);

@@ -17,6 +17,7 @@
 #include "WarningWindow.h"
 #include "ZELWSWait.h"
 #include "WaitIndicator.h"
+#include "WorkFolders.h"
 #include "ZelVerifyMenu.h"
 #include "dmUpLoad.h"
 #include "unitGetQob.h"
@@ -80,10 +81,8 @@ int main(int argc, char *argv[])
         TdmTAXCom taxCom;
         TdmUploadCtrls uploadCtrls;
 
-        const QString temp = plat::programParentDir() + QStringLiteral("/Temp");
-        TdmAllPages::DeleteFolderTree(temp);
-        MakeDirTree(temp);
-        TempDir = AddTrailingBackslash(temp);
+        // Held to the end of the run: it marks this run's work files as in use.
+        const auto runLock = PrepareWorkFolders();
         DebugFlag = false;
         InitSystemGlobals();
 

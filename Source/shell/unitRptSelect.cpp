@@ -11,6 +11,7 @@
 #include "RptP05A4.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "WorkFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,7 +261,7 @@ bool TfrmRptSelect::PrintOne(TQRP05A4 &report, const QString &item, const QStrin
         return true;
     }
     default: {
-        if (!QFileInfo(g_pdfFolder).isDir() && !QDir().mkpath(g_pdfFolder))
+        if (!QFileInfo(g_pdfFolder).isDir() && !plat::makePrivateFolders(g_pdfFolder))
             throw Exception(plat::format(QStringLiteral("無法產生PDF報表檔案存放目錄:%s"), {g_pdfFolder}));
         report.prepare();
         ReportToPdf(report, ReceiptPdfFileName(f[0]), password, 1);

@@ -3,6 +3,7 @@
 #include "ElAES.h"
 #include "MD5Digest.h"
 #include "ProtectionTestSupport.h"
+#include "SafeWriteFault.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -258,4 +259,29 @@ TEST(TAESCrypto, Files)
     EXPECT_EQ(errorOf([&] { c.DecryptFile(in, out); }), u("Invalid buffer size for decryption"));
     EXPECT_EQ(readWholeFile(out), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A full disk while a file is enciphered keeps the earlier output and names the cause.
+TEST(TAESCrypto, AFailedSaveOfAFileKeepsTheOldOutput)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u("plain.txt"));
+    const QString out = dir.filePath(u("out.bin"));
+    for (const QString &path : {in, out}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(path == in ? QByteArray(100, 'p') : QByteArray("old"));
+    }
+    TAESCrypto c;
+    c.SetPassword(u("secret"));
+    const std::pair<plat::SafeWriteStep, const char *> steps[] = {{plat::SafeWriteStep::Write, "write"},
+                                                                  {plat::SafeWriteStep::Rename, "rename"}};
+    for (const auto &[step, what] : steps) {
+        const SafeWriteFaultScope fault(step);
+        const QString expected = u("無法寫入檔案 ") + out + u(" (") + QString::fromLatin1(what) + u(": ") +
+                                 systemErrorText(ENOSPC) + u(")");
+        EXPECT_EQ(errorOf([&] { c.EncryptFile(in, out); }), expected);
+        EXPECT_EQ(readWholeFile(out), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
 }

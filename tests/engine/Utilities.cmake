@@ -6,6 +6,7 @@ k01_add_test(NAME utilities_tests
     ${CMAKE_CURRENT_LIST_DIR}/TaxVarTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TraceViewerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UtilityTestSupport.h
+    ${CMAKE_CURRENT_LIST_DIR}/WorkCopyTest.cpp
   LIBS k01engine)
 
 k01_add_test(NAME card_tests

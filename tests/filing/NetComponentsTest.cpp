@@ -7,12 +7,14 @@
 #include "Clock.h"
 #include "Exceptions.h"
 #include "LoopbackServer.h"
+#include "SafeWriteFault.h"
 #include "ScriptedPresenter.h"
 #include "Settings.h"
 #include "TempTree.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -203,6 +205,19 @@ TEST_F(NetComponents, FreeingTheComponentStopsItsWorker)
     EXPECT_TRUE(events.errors.isEmpty());
 }
 
+namespace {
+// Fetches url into file with get, waiting for the worker; what happened lands in events.
+void GetFileInto(THTTPGet &get, Events &events, const QString &url, const QString &file)
+{
+    events.attach(get);
+    get.WaitThread = true;
+    get.BinaryData = true;
+    get.URL = url;
+    get.FileName = file;
+    get.GetFile();
+}
+} // namespace
+
 TEST_F(NetComponents, GetFileWritesTheFileWhole)
 {
     QTemporaryDir dir;
@@ -210,12 +225,7 @@ TEST_F(NetComponents, GetFileWritesTheFileWhole)
               [](const loopback::Request &) { return Reply::text("file body", "application/octet-stream"); });
     THTTPGet get;
     Events events;
-    events.attach(get);
-    get.WaitThread = true;
-    get.BinaryData = true;
-    get.URL = server.url(QStringLiteral("/f"));
-    get.FileName = dir.filePath(QStringLiteral("down.bin"));
-    get.GetFile();
+    GetFileInto(get, events, server.url(QStringLiteral("/f")), dir.filePath(QStringLiteral("down.bin")));
     EXPECT_EQ(events.done, QStringList{get.FileName + QStringLiteral(":9")});
     EXPECT_EQ(readWholeFile(get.FileName), QByteArray("file body"));
 
@@ -223,6 +233,30 @@ TEST_F(NetComponents, GetFileWritesTheFileWhole)
     get.FileName = dir.filePath(QStringLiteral("none.bin"));
     get.GetFile();
     EXPECT_FALSE(QFile::exists(get.FileName));
+}
+
+// A download that cannot be put in place keeps the file that was there.
+TEST_F(NetComponents, AFailedSaveOfADownloadKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    server.on("GET", "/f",
+              [](const loopback::Request &) { return Reply::text("new body", "application/octet-stream"); });
+    const QString target = dir.filePath(QStringLiteral("down.bin"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old body");
+    old.close();
+    for (const plat::SafeWriteStep step : {plat::SafeWriteStep::Write, plat::SafeWriteStep::Rename}) {
+        const SafeWriteFaultScope fault(step);
+        THTTPGet get;
+        Events events;
+        GetFileInto(get, events, server.url(QStringLiteral("/f")), target);
+        EXPECT_TRUE(events.done.isEmpty());
+        EXPECT_EQ(events.errors, QStringList{QStringLiteral("無法儲存接收的資料")});
+        EXPECT_EQ(readWholeFile(target), QByteArray("old body"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("down.bin")});
+    }
 }
 
 TEST_F(NetComponents, PlainHttpIsRefusedUnsent)

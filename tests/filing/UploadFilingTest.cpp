@@ -3,6 +3,8 @@
 #include "FakeCardClient.h"
 #include "FilingService.h"
 #include "FilingTestSupport.h"
+#include "StartUp.h"
+#include "WorkFolders.h"
 #include "unitCertSelect.h"
 
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -214,6 +217,38 @@ TEST_F(UploadFilingTest, OneByteMoreMakesTwoPieces)
     EXPECT_EQ(got.pieceSizes, (std::vector<qsizetype>{UploadPieceSize, 1}));
     EXPECT_EQ(got.content, readWholeFile(file));
     EXPECT_EQ(env.tempFiles(), QStringList{u"K01123.k01"_s});
+    EXPECT_EQ(receipts().size(), 1);
+}
+
+// The archive was built in the shared temporary folder and could be 0644 there: after a
+// start-up the archive, its pieces, the Base64 text and the receipt are all owner-only.
+TEST_F(UploadFilingTest, EveryFileOfAFilingIsOwnerOnly)
+{
+    const QString savedTemp = TempDir;
+    const auto lock = PrepareWorkFolders();
+    const QString temp = env.tree.programDir() + u"/Temp"_s;
+    const QString file = FilingWithArchiveOf(UploadPieceSize + 1);
+    ASSERT_FALSE(file.isEmpty());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); // as the road makes it
+    std::mutex mutex;
+    QStringList during;
+    QStringList openDuring;
+    service.pieceOverride = [&](int splitNo, const loopback::Request &) {
+        if (splitNo == 2) {
+            const std::lock_guard guard(mutex);
+            during = env.tempFiles();
+            openDuring = notOwnerOnly(temp);
+        }
+        return loopback::Reply::text("");
+    };
+    Upload(file, 1);
+    TempDir = savedTemp;
+    EXPECT_EQ(boxTexts(), QStringList{kSuccess});
+    const std::lock_guard guard(mutex);
+    EXPECT_EQ(during, (QStringList{plat::RunLock::fileName(), u"K01123.arc"_s, u"K01123.arc.1"_s,
+                                   u"K01123.arc.2"_s, u"K01123.b64"_s, u"K01123.k01"_s}));
+    EXPECT_EQ(openDuring, QStringList());
+    EXPECT_EQ(notOwnerOnly(env.tree.parentDir() + u"/UpLoad"_s), QStringList());
     EXPECT_EQ(receipts().size(), 1);
 }
 

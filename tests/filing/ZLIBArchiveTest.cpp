@@ -1,5 +1,6 @@
 #include "ZLIBArchive.h"
 
+#include "SafeWriteFault.h"
 #include "TempTree.h"
 
 #include <QBuffer>
@@ -450,6 +451,50 @@ TEST_F(ZLIBArchiveTest, AFailedAddLeavesTheArchiveAsItWas)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", oldTemp);
+}
+
+// The archive was built in the shared temporary folder and moved without a flush to disk: a
+// failure at any step of putting it in place now leaves it as it was, with no temporary file
+// beside it, and says why.
+TEST_F(ZLIBArchiveTest, AFailedSaveLeavesTheArchiveAsItWasAndSaysWhy)
+{
+    writeFile(path(QStringLiteral("a.txt")), "a");
+    writeFile(path(QStringLiteral("b.txt")), "b");
+    TZLBArchive zlb;
+    zlb.CreateArchive(path(QStringLiteral("f.arc")));
+    zlb.AddFile(path(QStringLiteral("a.txt")));
+    const QByteArray before = readWholeFile(path(QStringLiteral("f.arc")));
+    const QStringList files = filesBelow(dir.path());
+    const std::pair<plat::SafeWriteStep, const char *> steps[] = {{plat::SafeWriteStep::Write, "write"},
+                                                                  {plat::SafeWriteStep::Flush, "fsync"},
+                                                                  {plat::SafeWriteStep::Close, "close"},
+                                                                  {plat::SafeWriteStep::Rename, "rename"}};
+    for (const auto &[step, what] : steps) {
+        SCOPED_TRACE(what);
+        const SafeWriteFaultScope fault(step);
+        zlb.AddFile(path(QStringLiteral("b.txt")));
+        EXPECT_EQ(zlb.LastError(), QStringLiteral("無法寫入檔案 ") + path(QStringLiteral("f.arc")) +
+                                       QStringLiteral(" (") + QString::fromLatin1(what) +
+                                       QStringLiteral(": ") + systemErrorText(ENOSPC) + QStringLiteral(")"));
+        EXPECT_EQ(readWholeFile(path(QStringLiteral("f.arc"))), before);
+        EXPECT_EQ(filesBelow(dir.path()), files);
+        EXPECT_EQ(zlb.FileCount(), 1);
+    }
+    {
+        const SafeWriteFaultScope fault(plat::SafeWriteStep::Create);
+        EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("b.txt"))); }),
+                  QStringLiteral("Unable to create temporary file (") + path(QStringLiteral("f.arc")) +
+                      QStringLiteral(")"));
+    }
+    // An extracted file is put in place only when whole.
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    writeFile(path(QStringLiteral("out/a.txt")), "older");
+    const SafeWriteFaultScope fault(plat::SafeWriteStep::Rename);
+    EXPECT_EQ(raised([&] { zlb.ExtractFileByName(path(QStringLiteral("out")), QStringLiteral("a.txt")); }),
+              QStringLiteral("Unable to write file (") + path(QStringLiteral("out/a.txt")) +
+                  QStringLiteral(")"));
+    EXPECT_EQ(filesBelow(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(readWholeFile(path(QStringLiteral("out/a.txt"))), QByteArray("older"));
 }
 
 TEST_F(ZLIBArchiveTest, AnyChangedByteIsCorruption)

@@ -1,6 +1,7 @@
 k01_add_test(NAME mainroad_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PRC117Test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VerifyRoadTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/filing/FilingService.cpp
   LIBS k01shell k01_loopback)

@@ -6,8 +6,10 @@
 #include "JRBEdit.h"
 #include "PassWdSetUp.h"
 #include "PdfExport.h"
+#include "PdfWriter.h"
 #include "ReportPages.h"
 #include "RptVeriErrLst.h"
+#include "SafeWriteFault.h"
 #include "ScriptedPresenter.h"
 
 #include <QCheckBox>
@@ -120,10 +122,12 @@ public:
     {
         opened.push_back(url);
         workFiles = QDir(PdfWorkFolder()).entryList(QDir::Files, QDir::Name);
+        openWorkFiles = notOwnerOnly(PdfWorkFolder());
         return true;
     }
     std::vector<QUrl> opened;
     QStringList workFiles;
+    QStringList openWorkFiles; // the page images are pictures of filing data
 };
 
 TEST(PdfExport, TwoReportsGiveOnePdfWithTheirPagesInOrder)
@@ -139,6 +143,7 @@ TEST(PdfExport, TwoReportsGiveOnePdfWithTheirPagesInOrder)
 
     EXPECT_EQ(opener.workFiles,
               (QStringList{u"testPDF_00001.png"_s, u"testPDF_00002.png"_s, u"testPDF_00011.png"_s}));
+    EXPECT_EQ(opener.openWorkFiles, QStringList());
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(target));
     EXPECT_FALSE(QFileInfo::exists(PdfWorkFolder()));
@@ -393,6 +398,58 @@ TEST(ErrorListPdf, AFailureIsShownAndTheWindowStaysOpen)
     EXPECT_EQ(QRVeriErrLst, nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
+
+class PdfSaverFaults : public ::testing::TestWithParam<plat::SafeWriteStep>
+{
+};
+
+// On a full disk a PDF saved over an older one used to be left empty or cut short, and the
+// export said it had succeeded. The saver keeps the old file and raises at every step that
+// fails; the export tells the user "產製PDF失敗:" and the cause.
+TEST_P(PdfSaverFaults, KeepTheOldPdfLeaveNoTemporaryAndTellTheUser)
+{
+    DialogEnv env;
+    const QString folder = env.uploadRoot() + u"ErrLst/114/"_s;
+    const QString pdf = folder + u"12345675-錯誤清單.pdf"_s;
+    QDir().mkpath(folder);
+    const QString png = env.tree.root() + u"/page.png"_s;
+    QImage page(60, 80, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    ASSERT_TRUE(page.save(png));
+    const std::vector<plat::PdfPageImage> pages{{png, QSizeF(210, 297)}};
+    plat::writeImagePdf(pages, pdf, QString());
+    const QByteArray old = readWholeFile(pdf);
+    ASSERT_TRUE(old.startsWith("%PDF"));
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    const SafeWriteFaultScope fault(GetParam());
+    EXPECT_THROW(plat::writeImagePdf(pages, pdf, u"Secret12"_s), Exception);
+    EXPECT_EQ(readWholeFile(pdf), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    presenter.expectBox(plat::Ok);
+    presenter.expectDialog([&](QObject *dialog) {
+        auto *w = static_cast<TfrmErrorDialog *>(dialog);
+        return ExecWith(w, [w] {
+            QTest::mouseClick(w->BitBtn1(), Qt::LeftButton);
+            QTest::mouseClick(w->BitBtn2(), Qt::LeftButton);
+        });
+    });
+    ShowErrorList(u"x\r"_s, u"2"_s, 1);
+    FreeErrorDialog();
+    ASSERT_EQ(presenter.boxes().size(), 1u);
+    EXPECT_EQ(presenter.boxes()[0].text, u"產製PDF失敗:無法產製PDF檔案:"_s + pdf);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(u".zvsave-"_s).isEmpty());
+    EXPECT_TRUE(env.opener.opened.empty());
+    EXPECT_FALSE(QFileInfo::exists(PdfWorkFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PdfSaverFaults,
+                         ::testing::Values(plat::SafeWriteStep::Create, plat::SafeWriteStep::Write,
+                                           plat::SafeWriteStep::Flush, plat::SafeWriteStep::Close,
+                                           plat::SafeWriteStep::Rename));
 
 // ---- The password dialog
 

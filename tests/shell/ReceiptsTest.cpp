@@ -301,6 +301,7 @@ TEST(ReceiptMenu, PdfWithPasswordForEveryTickedReceiptAndDamagedOnesSkipped)
     EXPECT_FALSE(QFileInfo::exists(ReceiptPdfFileName(u"22099131"_s)));
     EXPECT_EQ(env.opener.opened.size(), 2u);
     EXPECT_EQ(QDir(ReceiptPdfFolder()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(notOwnerOnly(GetUploadPath() + u"PDF"_s), QStringList()); // the folders were made 0755
     EXPECT_TRUE(QDir(TempDir).entryList({u"*.tmp"_s, u"ZELP*"_s}, QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(env.tree.programDir() + u"/TmpTaxAdd.dat"_s));
 }

@@ -11,6 +11,8 @@
 #include "K01Fixture.h"
 #include "KitTextFit.h"
 #include "ProcessLauncher.h"
+#include "StartUp.h"
+#include "WorkFolders.h"
 #include "ZelVerifyMenu.h"
 #include "unitCertSelect.h"
 #include "unitConfMsg.h"
@@ -178,6 +180,40 @@ TEST_F(VerifyRoadTest, CleanFilingOfTypeOneUploadsWritesItsReceiptAndExitsWithOn
     EXPECT_EQ(got.content, readWholeFile(file));
     EXPECT_EQ(QDir(env.receiptFolder()).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(WorkFiles(), QStringList());
+}
+
+// The second work copy used to be made 0644 and the work folder was never made owner-only:
+// after a start-up, while the road runs and after its filing, nothing that holds the filing is
+// open to others.
+TEST_F(VerifyRoadTest, AStartedProgramKeepsEveryFileOfTheRoadOwnerOnly)
+{
+    const QString savedTemp = TempDir;
+    const auto lock = PrepareWorkFolders();
+    const QString temp = env.tree.programDir() + QStringLiteral("/Temp");
+    const QString file = WriteK01(kCleanFiling);
+    ChooseType("1");
+    env.presenter.expectFile(file);
+    QStringList copies;
+    QStringList openWhileRunning;
+    env.presenter.expectDialog([&](QObject *dialog) {
+        copies = WorkFiles();
+        openWhileRunning = notOwnerOnly(temp);
+        if (auto *box = qobject_cast<TfrmConfMsg *>(dialog))
+            box->ConfType = 1;
+        return 0;
+    });
+    Login();
+    env.presenter.expectBox(plat::Ok); // "上傳成功，請列印成功書表"
+    Confirm(0);
+    form->N3Click();
+    TempDir = savedTemp;
+    ASSERT_EQ(copies.size(), 4) << copies.join(u' ').toStdString(); // the lock, A, B and B's reserved name
+    EXPECT_EQ(openWhileRunning, QStringList());
+    EXPECT_EQ(QDir(env.receiptFolder()).entryList(QDir::Files).size(), 1);
+    for (const QString &folder : {temp, env.tree.parentDir() + QStringLiteral("/Temp"),
+                                  env.tree.parentDir() + QStringLiteral("/UpLoad")})
+        EXPECT_EQ(notOwnerOnly(folder), QStringList()) << folder.toStdString();
+    EXPECT_EQ(WorkFiles(), QStringList{plat::RunLock::fileName()});
 }
 
 TEST_F(VerifyRoadTest, CleanFilingOfTypeTwoOffersNoUploadAndExitsWithOne)

@@ -3,8 +3,11 @@
 #include "AppPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 TempTree::TempTree()
 {
@@ -30,6 +33,36 @@ QString TempTree::write(const QString &relativePath, const QByteArray &data) con
         return {};
     file.write(data);
     return path;
+}
+
+unsigned fileModeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+QStringList notOwnerOnly(const QString &root)
+{
+    QStringList open;
+    auto check = [&](const QString &path) {
+        const QFileInfo info(path);
+        const unsigned mode = fileModeOf(path);
+        const bool dir = info.isDir() && !info.isSymLink();
+        const bool file = info.isFile() && !info.isSymLink();
+        if ((dir && mode != 0700) || (file && mode != 0600))
+            open << QDir(root).relativeFilePath(path) + QStringLiteral(" 0") + QString::number(mode, 8);
+    };
+    check(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        check(it.next());
+    open.sort();
+    return open;
 }
 
 QByteArray readWholeFile(const QString &path)

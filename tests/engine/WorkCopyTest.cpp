@@ -1,0 +1,64 @@
+// Work copies of a filing and the temporary folders: owner-only, never through a link.
+#include "WorkCopy.h"
+#include "Exceptions.h"
+#include "TAXVar.h"
+#include "TempTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The verify road's second work copy used to be made 0644, open to every user.
+TEST(WorkCopies, AreMadeExclusivelyAndOwnerOnly)
+{
+    TempTree tree;
+    const QString source = tree.write(QStringLiteral("ZEL/04595257.K01"), "04595257|A000000|x\r\n");
+    ::chmod(QFile::encodeName(source).constData(), 0644);
+    const QString reserved = NewTempFileName(QStringLiteral("K01"));
+    for (const QString &target : {reserved, reserved + QStringLiteral(".k01")}) {
+        CopyToWorkCopy(source, target);
+        EXPECT_EQ(readWholeFile(target), readWholeFile(source));
+        EXPECT_EQ(fileModeOf(target), 0600u) << target.toStdString();
+    }
+}
+
+TEST(WorkCopies, NeverGoThroughALinkOrOverAnotherFile)
+{
+    TempTree tree;
+    const QString source = tree.write(QStringLiteral("ZEL/04595257.K01"), "filing");
+    const QString elsewhere = tree.write(QStringLiteral("elsewhere.txt"), "keep");
+    const QString temp = tree.programDir() + QStringLiteral("/Temp/");
+    ASSERT_TRUE(QFile::link(elsewhere, temp + QStringLiteral("K011.k01")));
+    ASSERT_TRUE(QFile::link(tree.root() + QStringLiteral("/none"), temp + QStringLiteral("K012.k01")));
+    tree.write(QStringLiteral("ZEL/K01/Temp/K013.k01"), "someone's data");
+    for (const char *name : {"K011.k01", "K012.k01", "K013.k01"})
+        EXPECT_THROW(CopyToWorkCopy(source, temp + QString::fromLatin1(name)), Exception) << name;
+    EXPECT_EQ(readWholeFile(elsewhere), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(tree.root() + QStringLiteral("/none")));
+    EXPECT_EQ(readWholeFile(temp + QStringLiteral("K013.k01")), QByteArray("someone's data"));
+    EXPECT_THROW(CopyToWorkCopy(tree.root() + QStringLiteral("/missing.K01"), temp + QStringLiteral("K014")),
+                 Exception);
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("K014")));
+}
+
+// The system temporary folder was the shared /tmp.
+TEST(SystemTempPath, IsTheUsersOwnOnDisk)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString path = GetSystemTempPath();
+    qputenv("HOME", savedHome);
+    EXPECT_TRUE(path.startsWith(home.path() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(fileModeOf(path), 0700u);
+}
+
+} // namespace
