@@ -283,6 +283,11 @@ TEST_F(PrintWindow, PlainFileLoadsWithoutTheTaxNumberAndTheSlipCountsItsInvestor
     Click(window->btn9); // "另存PDF檔", "不加密"
     EXPECT_EQ(Pdfs(), QStringList{u"114-04595257-K01-媒體檔案遞送單.pdf"_s});
     EXPECT_NO_THROW(PageInk(PdfName(u"媒體檔案遞送單"_s), QString()));
+    EXPECT_EQ(QFileInfo(QFileInfo(PdfName(u"媒體檔案遞送單"_s)).path()).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ExeUser); // the PDF folder is the filer's own
+    EXPECT_EQ(QFileInfo(PdfName(u"媒體檔案遞送單"_s)).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     ASSERT_NE(window->QRP04A4, nullptr); // kept after a PDF
     EXPECT_EQ(window->QRP04A4->QRLabel38->text, u"共計 1 片 250 件"_s);
     EXPECT_EQ(window->QRP04A4->qrlRpTitle->text, u"投資人明細及分配盈餘表"_s);
