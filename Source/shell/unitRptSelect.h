@@ -3,6 +3,7 @@
 #include "DialogBase.h"
 #include "Presenter.h"
 #include "RadioGroup.h"
+#include "ReceiptFiles.h"
 
 #include <QMap>
 #include <QString>
@@ -24,21 +25,6 @@ class Report;
 QString ReceiptSelectFolder();   // <upload root>Report/<TaxYear>/<media type>/
 QString ReceiptPdfFolder();      // <upload root>PDF/<TaxYear>/<media type>/
 QString ReceiptSelectMediaType();
-
-// The largest receipt file read; the ten fields of a receipt.
-constexpr qint64 MaxReceiptFileSize = 64 * 1024;
-constexpr int ReceiptFieldCount = 10;
-
-// Reads a receipt file: Base64 (line breaks ignored) of one UTF-8 line of ten "|"-separated
-// fields. False, with the reason in Error, for a file that is missing, too large, not strict
-// Base64 or UTF-8, or whose first line does not hold exactly ten fields.
-bool ReadReceiptFile(const QString &FileName, QStringList &Fields, QString &Error);
-
-// The receipt files of a folder in name order. A file's list item is its name up to the first
-// ".", which must begin with a valid business number; only names ending in ".rpt" count, and
-// of names giving one item only the first.
-QStringList ListReceiptFiles(const QString &Folder);
-QString ReceiptListItem(const QString &FileName);
 
 // The receipt PDF of a business: PDF folder + "114-" + Ban + "-" + media type +
 // "-申報成功收執聯.pdf".
