@@ -31,8 +31,6 @@ const QString kReceiptFailure = u"報表檔產出失敗"_s;
 // The receipt fields of the last piece's reply, besides Date.
 const QStringList kReceiptKeys{u"corporation"_s, u"org"_s,        u"pfn"_s,
                                u"datayr"_s,      u"securityid"_s, u"flgtms"_s};
-// Room for the business name in a file name of at most 255 bytes.
-constexpr qsizetype kMaxNameBytes = 200;
 
 QString SettingText(const QString &name, const QString &defaultValue)
 {
@@ -84,35 +82,6 @@ bool HasReceiptFields(const QString &reply)
             return false;
     }
     return true;
-}
-
-QString SafeNamePart(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        // Besides the separators: "." (the receipt menu cuts names at the first one) and the
-        // characters Windows does not allow in file names.
-        const bool unsafe = u < 0x20 || u == 0x7F || u >= 0xFFF0 || QStringView(u"/\\.:*?\"<>|").contains(c);
-        out += unsafe ? QChar(u'_') : c;
-    }
-    out = out.trimmed();
-    // Every character takes at least one byte: a longer name is cut to the bound first, so
-    // that the cut below works on a short text (a huge name from a reply used to take time
-    // quadratic in its length).
-    if (out.size() > kMaxNameBytes) {
-        out.truncate(kMaxNameBytes);
-        if (out.back().isHighSurrogate())
-            out.chop(1);
-    }
-    // Cut at a character boundary so that the name stays within the bound in bytes.
-    while (out.toUtf8().size() > kMaxNameBytes) {
-        out.chop(1);
-        if (!out.isEmpty() && out.back().isHighSurrogate())
-            out.chop(1);
-    }
-    return out;
 }
 
 // Writes the receipt file of the last piece's reply; "報表檔產出失敗" when it cannot.
@@ -374,46 +343,4 @@ qint64 FileSizeByName(const QString &FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(u"無法開啟檔案 "_s + FileName + u" ("_s + file.errorString() + u')');
     return file.size();
-}
-
-// ---- The receipt file
-
-QString ReceiptFolder(const QString &MediaType)
-{
-    return GetUploadPath() + u"Report/"_s + TaxYear + u'/' + MediaType + u"01/"_s;
-}
-
-QString ReceiptFileName(const QString &BAN, const QString &Corporation)
-{
-    return SafeNamePart(BAN) + SafeNamePart(Corporation) + u".rpt"_s;
-}
-
-QString ReceiptField(const QString &Value)
-{
-    QString out = Value;
-    for (QChar &c : out) {
-        if (c == u'|' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return out;
-}
-
-QString ReceiptLine(const QString &BAN, const QString &Reply, const QString &RecordCount)
-{
-    const QString date = GetXmlTagValue(Reply, u"Date"_s);
-    const QStringList fields{BAN,
-                             GetDataNameValue(Reply, u"corporation"_s),
-                             GetDataNameValue(Reply, u"org"_s),
-                             GetDataNameValue(Reply, u"pfn"_s),
-                             GetDataNameValue(Reply, u"datayr"_s),
-                             GetDataNameValue(Reply, u"securityid"_s),
-                             date.mid(0, 7),
-                             date.mid(8, 6),
-                             GetDataNameValue(Reply, u"flgtms"_s),
-                             RecordCount};
-    QStringList safe;
-    safe.reserve(fields.size());
-    for (const QString &f : fields)
-        safe << ReceiptField(f);
-    return safe.join(u'|');
 }

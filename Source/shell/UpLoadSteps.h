@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReceiptFiles.h"
 #include "dmUpLoad.h"
 
 #include <QString>
@@ -44,14 +45,3 @@ void Base64ConvertFile(const QString &Source, const QString &Dest, int Mode, QSt
 
 // The file's size in bytes; raises Exception when it cannot be opened.
 qint64 FileSizeByName(const QString &FileName);
-
-// The folder of the receipt files of the media type, with a final "/":
-// <upload root>Report/<TaxYear>/<M>01/.
-QString ReceiptFolder(const QString &MediaType);
-// The receipt file's name for a business and the business name the service returned: the
-// name made safe for the file system (no "/", "\", ".", control characters; bounded length).
-QString ReceiptFileName(const QString &BAN, const QString &Corporation);
-// A reply value fit for a field of the receipt line ("|", CR and LF become blanks).
-QString ReceiptField(const QString &Value);
-// The receipt line of a business from the last piece's reply: ten "|"-separated fields.
-QString ReceiptLine(const QString &BAN, const QString &Reply, const QString &RecordCount);
