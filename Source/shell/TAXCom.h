@@ -3,7 +3,7 @@
 #include "Component.h"
 #include "Encrypts.h"
 #include "Presenter.h"
-#include "TAXXSMessage.h"
+#include "ServiceReplies.h"
 
 #include <QDomDocument>
 #include <QString>
@@ -19,33 +19,6 @@ class TINetCheck;
 class TMessagesManager;
 class TVersionControl;
 class TZLBArchive;
-
-// ---- The state of the last service reply (process-wide)
-
-// How HTTPGetResult treats a reply: 0 keep the raw text, 1 tag reply, 2 XML reply.
-extern int ReplyMode;
-extern QString ReplyText;     // raw text of the last reply taken in mode 0
-extern QStringList ReplyList; // name=value lines of the last ParseTagReply
-// The binding of the last reply loaded by LoadXMLReply; nullptr when none is loaded or the
-// last load failed.
-extern IXMLTAXTypePtr ReplyXML;
-// Text of the last error reply of the HTTP components; a reply is usable only while empty.
-extern QString ReplyError;
-
-// Puts every reply global back as at start (end of the run, tests).
-void ClearReplyGlobals();
-
-// Loads the reply into the reply document and binds its root TAX in ReplyXML. A reply that
-// is not well-formed, holds a document type declaration or has another root clears ReplyXML
-// and shows the catalogue message "TAXX0000" with the parser's message. No DTD and no
-// external entity is ever read.
-void LoadXMLReply(const QString &reply);
-// Fills ReplyList ("code=", "msg=", "date=", then key=value per data item) from a reply with
-// lower-case tags.
-void ParseTagReply(const QString &reply);
-// The text of the first element of tag ("code>" or "data"): what stands between "<" + tag and
-// "</" + tag, after its first ">". Empty when either is missing.
-QString ExtractTagText(const QString &tag, const QString &text);
 
 // The communication data module: the shelf of shared non-visual components (the protected
 // file component of the shipped data files, the CRC-32, the message catalogue, the reply
