@@ -15,4 +15,4 @@ k01_add_test(NAME filingbase_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZLIBArchiveTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HttpTransportTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NetComponentsTest.cpp
-  LIBS k01shell k01_loopback ZLIB::ZLIB)
+  LIBS k01filingcore k01_loopback ZLIB::ZLIB)

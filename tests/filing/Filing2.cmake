@@ -8,6 +8,6 @@ k01_add_test(NAME filing_tests
     ${CMAKE_CURRENT_LIST_DIR}/TaxComTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UploadCtrlsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UploadFilingTest.cpp
-  LIBS k01shell k01_loopback)
+  LIBS k01app k01_loopback)
 target_include_directories(filing_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine)
 target_compile_definitions(filing_tests PRIVATE K01_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")

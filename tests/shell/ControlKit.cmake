@@ -9,4 +9,4 @@ k01_add_test(NAME controlkit_tests
     ${CMAKE_CURRENT_LIST_DIR}/JRBKernelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StubKernel.h
     ${CMAKE_CURRENT_LIST_DIR}/TestKernel.cpp ${CMAKE_CURRENT_LIST_DIR}/TestKernel.h
-  LIBS k01shell)
+  LIBS k01controlkit)

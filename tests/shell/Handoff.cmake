@@ -1,4 +1,4 @@
 k01_add_test(NAME handoff_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HandoffTest.cpp
-  LIBS k01shell)
+  LIBS k01app)

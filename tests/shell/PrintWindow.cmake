@@ -2,7 +2,7 @@ k01_add_test(NAME printwin_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MediaFormsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PrintWindowTest.cpp
-  LIBS k01shell PkgConfig::QPDF)
+  LIBS k01app PkgConfig::QPDF)
 target_include_directories(printwin_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine)
 # The window's picture lies beside the other dialogs' pictures in the build folder.
 target_compile_definitions(printwin_tests PRIVATE
