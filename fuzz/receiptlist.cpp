@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "IdCheck.h"
-#include "unitRptSelect.h"
+#include "ReceiptFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Receipt files of the receipt menu: Base64 of one line of ten "|"-separated fields.
 #include "FuzzSupport.h"
 
-#include "unitRptSelect.h"
+#include "ReceiptFiles.h"
 
 #include <QFile>
 

@@ -4,21 +4,21 @@
 #include "FuzzSupport.h"
 
 #include "QuendraMessages.h"
-#include "TAXCom.h"
+#include "ReceiptFiles.h"
+#include "ServiceReplies.h"
 #include "TAXFunSys.h"
 #include "TAXVar.h"
-#include "UpLoadSteps.h"
 
 namespace {
-TdmTAXCom &module()
+void loadCatalogue()
 {
-    static TdmTAXCom *com = [] {
-        auto *c = new TdmTAXCom; // one for the whole run, as in the program
-        c->MsgManager->LoadFromCSVFile(QStringLiteral(K01_RESOURCES_DIR "/k01_messages.csv"));
-        MessageCatalog = c->MsgManager;
-        return c;
+    static const bool loaded = [] {
+        auto *catalogue = new TMessagesManager; // one for the whole run, as in the program
+        catalogue->LoadFromCSVFile(QStringLiteral(K01_RESOURCES_DIR "/k01_messages.csv"));
+        MessageCatalog = catalogue;
+        return true;
     }();
-    return *com;
+    (void)loaded;
 }
 
 void readBinding(const IXMLTAXType &tax)
@@ -53,7 +53,7 @@ void readBinding(const IXMLTAXType &tax)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    TdmTAXCom &com = module();
+    loadCatalogue();
     const QString reply = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     LoadXMLReply(reply);
     if (ReplyXML)
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap(); // ten fields on one line
     for (int mode : {0, 1, 2}) {
         ReplyMode = mode;
-        com.HTTPGetResult(nullptr, reply);
-        com.HTTPGetError(nullptr, reply);
+        TakeReply(reply);
+        TakeErrorReply(reply);
     }
     ClearReplyGlobals();
     return 0;

@@ -1,1 +1,0 @@
-k01_add_fuzzer(textcodec LIBS k01platform)
