@@ -95,6 +95,7 @@ public:
         End();
         m_stages.push_back(Stage{name});
         ResetPeak();
+        m_ended = false;
         m_start = Clock::now();
     }
     void End()
