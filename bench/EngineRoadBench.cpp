@@ -8,9 +8,9 @@
 #include "DmPage.h"
 #include "Exceptions.h"
 #include "GenK01.h"
+#include "K01Verification.h"
 #include "MediaFormat.h"
 #include "StructFile.h"
-#include "WorkCopy.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,15 +85,51 @@ struct Stage
     double peakMiB = 0;
 };
 
-template <typename F> Stage Run(const char *name, F &&work)
+// Times the stages of the verification as it reports them, each from its beginning to the
+// next one's; a new peak of memory starts with each.
+class StageClock
 {
-    ResetPeak();
-    const auto start = Clock::now();
-    work();
-    Stage s{name};
-    s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    s.peakMiB = PeakMiB();
-    return s;
+public:
+    void Begin(const char *name)
+    {
+        End();
+        m_stages.push_back(Stage{name});
+        ResetPeak();
+        m_ended = false;
+        m_start = Clock::now();
+    }
+    void End()
+    {
+        if (m_stages.empty() || m_ended)
+            return;
+        Stage &s = m_stages.back();
+        s.seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
+        s.peakMiB = PeakMiB();
+        m_ended = true;
+    }
+    std::vector<Stage> &Stages() { return m_stages; }
+
+private:
+    std::vector<Stage> m_stages;
+    Clock::time_point m_start;
+    bool m_ended = true;
+};
+
+const char *StageName(TK01VerifyStage stage)
+{
+    switch (stage) {
+    case TK01VerifyStage::FormatCheck:
+        return "format check";
+    case TK01VerifyStage::KeySeparator:
+        return "key separator";
+    case TK01VerifyStage::Loading:
+        return "loading";
+    case TK01VerifyStage::ContentRules:
+        return "content rules";
+    case TK01VerifyStage::ErrorList:
+        return "error list";
+    }
+    return "?";
 }
 
 void Road(const QString &source, const QString &workDir, const QString &label,
@@ -110,37 +146,22 @@ void Road(const QString &source, const QString &workDir, const QString &label,
     TdmAllPages &dm = *dmAllPages;
     TZEL_Page130 rules;
     TError errors;
-    QString composed;
-    int entries = 0;
-    std::vector<Stage> stages;
-    stages.push_back(Run("format check", [&] {
-        if (CheckMediaFileFormat(work, defs, true, QStringLiteral("K01"), {}) != 0)
-            throw Exception(QStringLiteral("the generated file did not pass the format check"));
-    }));
-    stages.push_back(Run("key separator", [&] { InsertKeySeparator(work); }));
-    stages.push_back(Run("loading", [&] {
-        dm.FatalErrorMessage.clear();
-        dm.FatalErrorCount = 0;
-        dm.FatalError = false;
-        dm.FMainBAN = ban;
-        dm.TxtExt = QStringLiteral(".K01");
-        dm.sfK01->SetDataFileName(work);
-        dm.Clear();
-        dm.sfK01->Execute();
-        if (dm.FatalError || dm.srPage13C1->Count() != 1)
-            throw Exception(QStringLiteral("the work copy did not load cleanly"));
-    }));
-    stages.push_back(Run("content rules", [&] {
-        rules.Clear();
-        rules.SetData(dm.srPage13C1, dm.srPage13C2, dm.srPage13C3);
-        rules.Verify();
-    }));
-    stages.push_back(Run("error list", [&] {
-        errors.Clear();
-        errors.InportError(rules.ClassError());
-        composed = errors.ComposeErrorStr();
-        entries = errors.Count();
-    }));
+    StageClock clock;
+    TK01VerifyInput input;
+    input.ChosenFile = source;
+    input.WorkCopy = work;
+    input.MainBAN = ban;
+    input.VerifyType = QStringLiteral("1");
+    input.Definitions = &defs;
+    input.StageBegins = [&clock](TK01VerifyStage stage) { clock.Begin(StageName(stage)); };
+    const TK01VerifyResult result = VerifyK01WorkCopy(input, dm, rules, errors);
+    // The error list stage ends with the list composed, as the error list window takes it.
+    const QString composed = errors.ComposeErrorStr();
+    const int entries = errors.Count();
+    clock.End();
+    if (result.Outcome != TK01VerifyOutcome::Clean && result.Outcome != TK01VerifyOutcome::ContentErrors)
+        throw Exception(QStringLiteral("the work copy did not load cleanly"));
+    const std::vector<Stage> &stages = clock.Stages();
     const double roadPeak = [&] {
         double p = 0;
         for (const Stage &s : stages)
@@ -164,7 +185,6 @@ void Road(const QString &source, const QString &workDir, const QString &label,
     dm.Clear();
     rules.Clear();
     errors.Clear();
-    composed.clear();
     QFile::remove(work);
 }
 } // namespace

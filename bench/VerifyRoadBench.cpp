@@ -8,14 +8,12 @@
 #include "ErrorDia.h"
 #include "Exceptions.h"
 #include "GenK01.h"
-#include "MediaFormat.h"
+#include "K01Verification.h"
 #include "Presenter.h"
 #include "Progress.h"
 #include "Settings.h"
-#include "StructFile.h"
 #include "TAXVar.h"
 #include "VerifyRoad.h"
-#include "WorkCopy.h"
 #include "ZELWSWait.h"
 #include "ZelVerifyMenu.h"
 #include "unitConfMsg.h"
@@ -80,28 +78,23 @@ double EngineRoad(const QString &source, const QString &work, const QString &ban
 {
     QFile::remove(work);
     QFile::copy(source, work);
+    TdmAllPages &dm = *dmAllPages;
+    TZEL_Page130 rules;
+    TError errors;
+    TK01VerifyInput input;
+    input.ChosenFile = source;
+    input.WorkCopy = work;
+    input.MainBAN = ban;
+    input.VerifyType = QStringLiteral("2");
+    input.Definitions = JsonDefsRoot;
     QElapsedTimer clock;
     clock.start();
-    if (CheckMediaFileFormat(work, *JsonDefsRoot, true, QStringLiteral("K01"), {}) != 0)
-        throw Exception(QStringLiteral("the generated file did not pass the format check"));
-    InsertKeySeparator(work);
-    TdmAllPages &dm = *dmAllPages;
-    dm.FatalErrorMessage.clear();
-    dm.FatalErrorCount = 0;
-    dm.FatalError = false;
-    dm.FMainBAN = ban;
-    dm.TxtExt = QStringLiteral(".K01");
-    dm.sfK01->SetDataFileName(work);
-    dm.Clear();
-    dm.sfK01->Execute();
-    TZEL_Page130 rules;
-    rules.SetData(dm.srPage13C1, dm.srPage13C2, dm.srPage13C3);
-    rules.Verify();
-    TError errors;
-    errors.InportError(rules.ClassError());
+    const TK01VerifyResult result = VerifyK01WorkCopy(input, dm, rules, errors);
     const double seconds = clock.elapsed() / 1000.0;
+    if (result.Outcome != TK01VerifyOutcome::Clean)
+        throw Exception(QStringLiteral("the generated file did not verify cleanly"));
     dm.Clear();
-    dm.sfK01->Close();
+    CloseK01RecordFile(dm);
     QFile::remove(work);
     return seconds;
 }

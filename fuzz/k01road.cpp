@@ -6,8 +6,7 @@
 #include "ClassPage130.h"
 #include "DmPage.h"
 #include "Exceptions.h"
-#include "StructFile.h"
-#include "WorkCopy.h"
+#include "K01Verification.h"
 
 #include <QFile>
 
@@ -17,20 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TdmAllPages &dm = *module;
     const QString work = fuzz::writeInput(QStringLiteral("ZELK1"), data, size);
     try {
-        InsertKeySeparator(work);
-        dm.FatalErrorMessage.clear();
-        dm.FatalErrorCount = 0;
-        dm.FatalError = false;
-        dm.FMainBAN = QStringLiteral("04595257");
-        dm.TxtExt = QStringLiteral(".K01");
-        dm.sfK01->SetDataFileName(work);
-        dm.Clear();
-        dm.sfK01->Execute();
+        TK01VerifyInput input;
+        input.ChosenFile = work;
+        input.WorkCopy = work;
+        input.MainBAN = QStringLiteral("04595257");
+        input.VerifyType = QStringLiteral("1");
+        input.StopAtFindings = false; // any bytes reach the loader and the content rules
         TZEL_Page130 rules;
-        rules.SetData(dm.srPage13C1, dm.srPage13C2, dm.srPage13C3);
-        rules.Verify();
         TError errors;
-        errors.InportError(rules.ClassError());
+        VerifyK01WorkCopy(input, dm, rules, errors);
         const QString composed = errors.ComposeErrorStr();
         if (errors.Count() > 0 && composed.isEmpty())
             __builtin_trap();

@@ -30,17 +30,6 @@ QByteArray RunOnBytes(const QByteArray &data, const std::function<void(QIODevice
     return out.data();
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Streams InFile through run into OutFile by way of a safe write: OutFile is replaced only
 // when the whole output is on disk. A write that failed is raised with its own cause.
 bool TransformFile(const QString &InFile, const QString &OutFile,
@@ -179,8 +168,8 @@ QString TAESCrypto::DecryptHexToStr(const QByteArray &Data) const
         throw Exception(QStringLiteral("Wrong character in hexadecimal message"));
     QByteArray cipher(Data.size() / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < cipher.size(); ++i) {
-        const int hi = HexDigit(Data.at(2 * i));
-        const int lo = HexDigit(Data.at(2 * i + 1));
+        const int hi = plat::hexDigitValue(Data.at(2 * i));
+        const int lo = plat::hexDigitValue(Data.at(2 * i + 1));
         if (hi < 0 || lo < 0)
             throw Exception(QStringLiteral("Wrong character in hexadecimal message"));
         cipher[i] = char(hi << 4 | lo);

@@ -22,17 +22,6 @@ namespace {
     throw EStreamError(QString::fromUtf8(utf8));
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool AllDigits(const QString &text, qsizetype length)
 {
     return text.size() == length &&
@@ -335,8 +324,8 @@ void TEncrypt::HexToAscii()
     data.reserve(end / 3 + 1);
     // Each pair is followed by one separator character of any kind.
     for (qsizetype p = 0; p < end; p += 3) {
-        const int hi = HexDigit(text[p]);
-        const int lo = p + 1 < end ? HexDigit(text[p + 1]) : -1;
+        const int hi = plat::hexDigitValue(text[p]);
+        const int lo = p + 1 < end ? plat::hexDigitValue(text[p + 1]) : -1;
         if (hi < 0 || lo < 0)
             throw EStreamError(QString::fromUtf8("所得資料檔案解密失敗：") + QString::number(p + 1));
         data += char(hi << 4 | lo);

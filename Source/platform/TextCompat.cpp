@@ -289,15 +289,8 @@ qint64 valInt64(const QString &text, int *errorPos)
     quint64 value = 0;
     bool anyDigit = false;
     for (; i < n; ++i) {
-        const char16_t ch = text.at(i).unicode();
-        int digit = -1;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (base == 16 && ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else if (base == 16 && ch >= 'A' && ch <= 'F')
-            digit = ch - 'A' + 10;
-        if (digit < 0)
+        const int digit = hexDigitValue(text.at(i).unicode());
+        if (digit < 0 || digit >= base)
             break;
         if (value > (limit - quint64(digit)) / quint64(base))
             break; // the next digit would overflow: stop before it

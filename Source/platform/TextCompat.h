@@ -14,6 +14,19 @@
 namespace plat {
 
 // Removes the characters of code 32 or less at the ends; U+3000 is kept.
+// The value of a hexadecimal digit ("0" to "9", "a" to "f", "A" to "F"); -1 for any other
+// character.
+constexpr int hexDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}
+
 QString trim(const QString &text);
 QString trimLeft(const QString &text);
 QString trimRight(const QString &text);

@@ -1,4 +1,5 @@
 #include "FakeCardClient.h"
+#include "PinEntry.h"
 #include "ScriptedPresenter.h"
 #include "TAXCardSecurityClientLib.h"
 #include "TAXVar.h"
@@ -26,20 +27,6 @@ protected:
     FakeCardClient client;
     CardClientScope clientScope{client};
 };
-
-// Types the PIN into the dialog and confirms it, as a user would.
-std::function<int(QObject *)> enterPin(const QString &pin)
-{
-    return [pin](QObject *object) {
-        auto *dialog = qobject_cast<TfmInputPIN *>(object);
-        EXPECT_NE(dialog, nullptr);
-        if (!dialog)
-            return 0;
-        dialog->findChild<QLineEdit *>(QStringLiteral("edPIN"))->setText(pin);
-        dialog->findChild<QPushButton *>(QStringLiteral("btConfirm"))->click();
-        return dialog->result();
-    };
-}
 
 std::function<int(QObject *)> cancelPin()
 {
@@ -176,9 +163,9 @@ TEST_F(CardWrapper, WrongPinShowsOneBoxThenTheRightOneSigns)
     ScriptedPresenter presenter;
     PresenterScope scope(presenter);
     client.clientMessage = QStringLiteral("PIN 碼錯誤");
-    presenter.expectDialog(enterPin(QStringLiteral("0000")));
+    presenter.expectDialog(EnterPin(QStringLiteral("0000")));
     presenter.expectBox(plat::Ok);
-    presenter.expectDialog(enterPin(QStringLiteral("1234")));
+    presenter.expectDialog(EnterPin(QStringLiteral("1234")));
     EXPECT_EQ(CertSignWithPinPrompt(QStringLiteral("piece"), 1), QStringLiteral("SIGNED:piece"));
     ASSERT_EQ(presenter.boxes().size(), 1u);
     EXPECT_EQ(presenter.boxes()[0].caption, QStringLiteral("憑證錯誤"));
@@ -215,7 +202,7 @@ TEST_F(CardWrapper, PinOnItsFinalTryIsToldAndNeverKept)
     PresenterScope scope(presenter);
     client.wrongPinStatus = plat::cardstatus::PinFinalTry;
     client.clientMessage = plat::cardStatusText(plat::cardstatus::PinFinalTry, 0);
-    presenter.expectDialog(enterPin(QStringLiteral("0000")));
+    presenter.expectDialog(EnterPin(QStringLiteral("0000")));
     presenter.expectBox(plat::Ok);
     presenter.expectDialog(cancelPin());
     EXPECT_EQ(CertSignWithPinPrompt(QStringLiteral("piece"), 0), QString());
@@ -229,7 +216,7 @@ TEST_F(CardWrapper, ClientThatCannotBeCreatedEndsThePromptQuietly)
     ScriptedPresenter presenter;
     PresenterScope scope(presenter);
     client.throwOnCreate = true;
-    presenter.expectDialog(enterPin(QStringLiteral("1234")));
+    presenter.expectDialog(EnterPin(QStringLiteral("1234")));
     EXPECT_EQ(CertSignWithPinPrompt(QStringLiteral("piece"), 0), QString());
     EXPECT_TRUE(presenter.boxes().empty());
 }

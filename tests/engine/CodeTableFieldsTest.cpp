@@ -3,6 +3,7 @@
 #include "IniFile.h"
 #include "ScriptedPresenter.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -10,10 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 struct FieldShape
 {

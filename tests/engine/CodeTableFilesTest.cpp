@@ -1,7 +1,10 @@
 #include "DataParsing.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "ModeScope.h"
+#include "TaxAddTable.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <QBuffer>
@@ -10,37 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-class ModeScope
-{
-public:
-    explicit ModeScope(int mode) : m_old(ParsingMode) { ParsingMode = mode; }
-    ~ModeScope() { ParsingMode = m_old; }
-
-private:
-    int m_old;
-};
-
-// The tax-office table as the records data module carries it.
-void DefineTaxAdd(TMemoryParsing &table)
-{
-    table.SetName(u("mpTaxAdd"));
-    table.SetRecordFormatName(u("TaxAdd.Dat"));
-    table.SetWideCharFormat(true);
-    table.SetpureTxtFile(false);
-    const std::pair<const char *, const char *> fields[] = {
-        {"R_01", "稽徵所代碼"}, {"R_02", "各區稽徵所"}, {"R_03", "各區稽徵所"},
-        {"R_04", "各區稽徵所"}, {"R_05", ""},           {"NL", ""},
-    };
-    const quint32 sizes[] = {3, 24, 44, 20, 5, 2};
-    for (size_t i = 0; i < 6; ++i)
-        table.FieldDefs()->Add(paLeft, ftString, QLatin1Char(' '), true, u(fields[i].first), sizes[i],
-                               u(fields[i].second));
-}
 
 // A small table: code "K" (3), name "N" (10).
 void DefineSmall(TCustomInfoParsing &table)
@@ -67,16 +39,6 @@ QStringList Column(TStreamParsing &table, const char *field)
     }
     table.SetRecNo(saved);
     return values;
-}
-
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
 }
 
 const char *const TaxAddCsv = "A01,範例北區國稅局,範例市中正區示範路一段1號,範例甲分局,10001,\n"
@@ -171,7 +133,7 @@ TEST_P(HeaderCheck, NamesRowAndColumn)
         table.Append(); // the new reader replaces this record, the old one adds to it
         table.Fields()->GetFields(0)->SetAsString(u("old"));
         table.Post();
-        const QString error = ErrorOf([&] {
+        const QString error = RaisedMessage([&] {
             if (newReader)
                 table.LoadFromNewCSV(path, true);
             else
@@ -200,11 +162,11 @@ TEST(CodeTableLoading, HeaderRowCountsSkippedRows)
     TMemoryParsing table;
     DefineSmall(table);
     const QString first = tree.write(u("h1.csv"), QByteArray(" ,\na\n"));
-    EXPECT_EQ(ErrorOf([&] { table.LoadFromNewCSV(first, true); }),
+    EXPECT_EQ(RaisedMessage([&] { table.LoadFromNewCSV(first, true); }),
               u("檔案%1第2列的欄位數量不正確.").arg(first));
     // The quoting reader counts lines; without SkipEmpty an empty line is the header.
     const QString second = tree.write(u("h2.csv"), u("\n代碼,名稱\n").toUtf8());
-    EXPECT_EQ(ErrorOf([&] { table.LoadFromCSV(second, true, false); }),
+    EXPECT_EQ(RaisedMessage([&] { table.LoadFromCSV(second, true, false); }),
               u("檔案%1第1列的欄位數量不正確.").arg(second));
 }
 
@@ -233,7 +195,7 @@ TEST(CodeTableLoading, RefusesAReadOnlyTableAndABadFile)
     DefineSmall(table);
     table.SetReadOnly(true);
     table.Open();
-    EXPECT_EQ(ErrorOf([&] { table.LoadFromNewCSV(tree.write(u("t.csv"), QByteArray("a\n"))); }),
+    EXPECT_EQ(RaisedMessage([&] { table.LoadFromNewCSV(tree.write(u("t.csv"), QByteArray("a\n"))); }),
               u("RecordStream錯誤: ReadOnly屬性被設定, 不允許刪除、修改或新增."));
     table.Close();
     table.SetReadOnly(false);
@@ -331,7 +293,7 @@ TEST(CodeTableSaving, SeparatedStreamRefusesValuesItCannotRepresent)
         table.SetRecNo(1);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        EXPECT_EQ(ErrorOf([&] { table.SaveAsCSVStream(out, u("|")); }),
+        EXPECT_EQ(RaisedMessage([&] { table.SaveAsCSVStream(out, u("|")); }),
                   u("第2筆資料的欄位[N]含有分隔字元或換行, 無法寫出."));
         EXPECT_TRUE(out.data().isEmpty());
         EXPECT_EQ(table.RecNo(), 1);
@@ -498,19 +460,19 @@ TEST(CodeTableCopy, ConvertTDBChecksThenCopiesEveryRecord)
     TMemoryParsing to;
     DefineSmall(from);
     DefineSmall(to);
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }),
+    EXPECT_EQ(RaisedMessage([&] { TStreamParsing::ConvertTDB(from, to); }),
               u("FromParsing 與 ToParsing 均必須 Active."));
     from.Open();
     to.Open();
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }), u("FromParsing 筆數必須大於零."));
+    EXPECT_EQ(RaisedMessage([&] { TStreamParsing::ConvertTDB(from, to); }), u("FromParsing 筆數必須大於零."));
     AddRow(from, u("a"), u("1"));
     AddRow(from, u("b"), u("2"));
     AddRow(to, u("z"), u("9"));
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }), u("ToParsing 筆數必須為零."));
+    EXPECT_EQ(RaisedMessage([&] { TStreamParsing::ConvertTDB(from, to); }), u("ToParsing 筆數必須為零."));
     to.Close();
     to.FieldDefs()->Add(paLeft, ftString, QLatin1Char(' '), true, u("X"), 1, {});
     to.Open();
-    EXPECT_EQ(ErrorOf([&] { TStreamParsing::ConvertTDB(from, to); }),
+    EXPECT_EQ(RaisedMessage([&] { TStreamParsing::ConvertTDB(from, to); }),
               u("FromParsing 與 ToParsing 欄位數量不相同."));
     to.Close();
     to.FieldDefs()->Delete(2);

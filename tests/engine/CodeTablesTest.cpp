@@ -1,7 +1,10 @@
 #include "DataParsing.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "ModeScope.h"
+#include "TaxAddTable.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <QBuffer>
@@ -9,38 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-class ModeScope
-{
-public:
-    explicit ModeScope(int mode) : m_old(ParsingMode) { ParsingMode = mode; }
-    ~ModeScope() { ParsingMode = m_old; }
-
-private:
-    int m_old;
-};
-
-// The tax-office table as the records data module carries it.
-void DefineTaxAdd(TMemoryParsing &table)
-{
-    table.SetName(u("mpTaxAdd"));
-    table.SetRecordFormatName(u("TaxAdd.Dat"));
-    table.SetWideCharFormat(true);
-    table.SetpureTxtFile(false);
-    TParsingFieldDefs *defs = table.FieldDefs();
-    const std::pair<const char *, const char *> fields[] = {
-        {"R_01", "稽徵所代碼"}, {"R_02", "各區稽徵所"}, {"R_03", "各區稽徵所"},
-        {"R_04", "各區稽徵所"}, {"R_05", ""},           {"NL", ""},
-    };
-    const quint32 sizes[] = {3, 24, 44, 20, 5, 2};
-    for (size_t i = 0; i < 6; ++i)
-        defs->Add(paLeft, ftString, QLatin1Char(' '), true, u(fields[i].first), sizes[i],
-                  u(fields[i].second));
-}
 
 QString Cell(const char *text, qsizetype width)
 {

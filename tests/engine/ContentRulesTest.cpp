@@ -64,9 +64,7 @@ protected:
     QString Verify(const QStringList &lines, const QString &mainBan = Ban)
     {
         Load(lines, mainBan);
-        m_rules.Clear();
-        m_rules.SetData(m_dm->srPage13C1, m_dm->srPage13C2, m_dm->srPage13C3);
-        m_rules.Verify();
+        VerifyK01Content(m_rules, *m_dm);
         return m_rules.ClassError()->ComposeErrorStr();
     }
     TZEL_Page130 m_rules;
@@ -420,7 +418,7 @@ TEST_F(ContentRulesTest, ImportIntoTheMainList)
 {
     Verify({Card01(), Card02()});
     TError errors;
-    errors.InportError(m_rules.ClassError());
+    ImportK01Errors(errors, m_rules);
     const QString message = CatalogueText(QStringLiteral("1304")).leftJustified(900);
     EXPECT_EQ(errors.ComposeErrorStr(), QStringLiteral("  《1304》   ") + message.left(500) + CR + Sp(13) +
                                             CR + Sp(13) + message.mid(500) + CR + CR + CR + CRLF + CRLF + CR);

@@ -9,6 +9,7 @@
 #include "Utf8Check.h"
 #include "VerCtrls.h"
 #include "WaitIndicator.h"
+#include "WorkCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,15 +218,13 @@ TEST_F(DataModuleTest, FindingOfTheCallerCountsTowardTheLimit)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
     file.close();
-    InsertKeySeparator(path);
 
     m_dm->FMainBAN = Ban;
     m_dm->TxtExt = QStringLiteral(".K01");
     m_dm->FatalErrorMessage = QStringLiteral("caller\r\n");
     m_dm->FatalErrorCount = 1;
     m_dm->FatalError = true;
-    m_dm->sfK01->SetDataFileName(path);
-    m_dm->Clear();
+    AttachK01WorkCopy(*m_dm, path);
     m_dm->sfK01->Execute();
 
     EXPECT_EQ(m_dm->FatalErrorCount, 70);
@@ -296,8 +295,7 @@ TEST_F(DataModuleTest, LineThatIsNotUtf8FailsTheLoad)
     file.write(QByteArray("04595257|000|0000|\xff\xfe|x\r\n"));
     file.close();
     m_dm->FMainBAN = Ban;
-    m_dm->sfK01->SetDataFileName(path);
-    m_dm->Clear();
+    AttachK01RecordFile(*m_dm, path);
     EXPECT_THROW(m_dm->sfK01->Execute(), Exception);
     EXPECT_EQ(m_dm->srPage13C1->Count(), 0);
 }

@@ -9,6 +9,7 @@
 #include "TAXVar.h"
 #include "TempTree.h"
 #include "TestConditions.h"
+#include "TestHelpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,10 +22,6 @@
 #include <sys/stat.h>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QString Write(const QString &path, const QByteArray &data)
 {

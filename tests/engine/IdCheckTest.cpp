@@ -1,12 +1,9 @@
+#include "IdCheck.h"
 #include "Clock.h"
 #include "Exceptions.h"
-#include "IdCheck.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-QString u(const char *s) { return QString::fromUtf8(s); }
-}
 
 TEST(IdCheck, BusinessNumbers)
 {

@@ -4,10 +4,10 @@
 // lines built from their values, written as a work copy and loaded as the verify road does.
 
 #include "DmPage.h"
+#include "K01Verification.h"
 #include "QStringPrinting.h"
 #include "ScriptedPresenter.h"
 #include "StructFile.h"
-#include "WorkCopy.h"
 
 #include <QFile>
 #include <QStringList>
@@ -110,15 +110,12 @@ protected:
         for (const QString &line : lines)
             file.write(line.toUtf8() + "\r\n");
         file.close();
+        ResetK01Load(*m_dm, mainBan);
+        m_dm->TxtExt = K01TxtExt;
         if (prepare)
-            InsertKeySeparator(path);
-        m_dm->FatalErrorMessage.clear();
-        m_dm->FatalErrorCount = 0;
-        m_dm->FatalError = false;
-        m_dm->FMainBAN = mainBan;
-        m_dm->TxtExt = QStringLiteral(".K01");
-        m_dm->sfK01->SetDataFileName(path);
-        m_dm->Clear();
+            AttachK01WorkCopy(*m_dm, path);
+        else
+            AttachK01RecordFile(*m_dm, path);
         m_dm->sfK01->Execute();
         return path;
     }

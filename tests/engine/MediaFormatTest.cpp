@@ -4,6 +4,7 @@
 #include "GenK01.h"
 #include "IdCheck.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <nlohmann/json.hpp>
@@ -55,16 +56,9 @@ QByteArray Repeat(const char *utf8, int times)
         out += utf8;
     return out;
 }
-QString Report(const QStringList &lines)
-{
-    QString out;
-    for (const QString &line : lines)
-        out += line + u"\r\n"_s;
-    return out;
-}
 QString Framed(const QStringList &lines)
 {
-    return Report(QStringList{u"【00】   格式檢查錯誤"_s} + lines + QStringList{QString(70, u'_')});
+    return CrLfLines(QStringList{u"【00】   格式檢查錯誤"_s} + lines + QStringList{QString(70, u'_')});
 }
 
 const Json &ShippedDefs()
@@ -125,26 +119,29 @@ std::vector<TCase> Cases()
     return {
         {"ValidFile", kValidHead + Crlf({Investor("0000002"), Investor("0000003")}), {}, 0},
         {"TrailingBarGivesFourteenValues", Crlf({Card00() + "|"}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號: A000000: 欄位個數為:14, 與定義的13個欄位相異"_s}), 1},
+         CrLfLines({kHeading, u"第1行, 表號: K01, 流水號: A000000: 欄位個數為:14, 與定義的13個欄位相異"_s}),
+         1},
         {"EmptyMiddleLine", Crlf({Card00(), Card01(), {}, Card02()}),
-         Report({kHeading, u"第3行, 表號, 流水號無此表定義"_s}), 3},
+         CrLfLines({kHeading, u"第3行, 表號, 流水號無此表定義"_s}), 3},
         {"FewerThanThreeValues", Crlf({kBan + "|A000000"}),
-         Report({kHeading, u"第1行, 表號, 流水號無此表定義"_s}), 3},
+         CrLfLines({kHeading, u"第1行, 表號, 流水號無此表定義"_s}), 3},
         {"SixCharacterSerialFallsToSerialNo", Crlf({Card00().replace("A000000", "A00000")}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號: A00000 流水號位數不足"_s,
-                 u"第1行, 表號: K01, 流水號: A00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
+         CrLfLines({kHeading, u"第1行, 表號: K01, 流水號: A00000 流水號位數不足"_s,
+                    u"第1行, 表號: K01, 流水號: A00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
          3},
         {"EmptyTableValuesInsertedAsFound", Crlf({"||x"}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號:  流水號位數不足"_s,
-                 u"第1行, 表號: K01, 流水號: : 欄位個數為:3, 與定義的25個欄位相異"_s}),
+         CrLfLines({kHeading, u"第1行, 表號: K01, 流水號:  流水號位數不足"_s,
+                    u"第1行, 表號: K01, 流水號: : 欄位個數為:3, 與定義的25個欄位相異"_s}),
          3},
         {"NameOf31Characters", kValidHead + Crlf({Investor("0000002", name31)}),
-         Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}), 2},
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}),
+         2},
         {"FullWidthCountsOne", kValidHead + Crlf({Investor("0000002", Repeat("Ａ", 30))}), {}, 0},
         {"NonBmpCountsTwo", kValidHead + Crlf({Investor("0000002", Repeat("\xF0\xA0\x80\x80", 15))}), {}, 0},
         {"NonBmpOverTheLength",
          kValidHead + Crlf({Investor("0000002", Repeat("\xF0\xA0\x80\x80", 15) + "x")}),
-         Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}), 2},
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}),
+         2},
         {"NoFieldChecksIgnoresLengths",
          kValidHead + Crlf({Investor("0000002", name31)}),
          {},
@@ -154,33 +151,34 @@ std::vector<TCase> Cases()
          false},
         {"CountAndLengthFindings",
          kValidHead + Crlf({Investor("0000002", name31), Investor("0000003").replace("|||", "||")}),
-         Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s,
-                 u"第5行, 表號: K01, 流水號: 0000003: 欄位個數為:24, 與定義的25個欄位相異"_s}),
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s,
+                    u"第5行, 表號: K01, 流水號: 0000003: 欄位個數為:24, 與定義的25個欄位相異"_s}),
          1},
         {"QuotedValueReadWithoutQuotes", Crlf({Card00("\"" + Repeat("名", 30) + "\""), Card01()}), {}, 0},
         {"LoneCrAndLfSplitLines", Card00() + "\r" + Card01() + "\n" + Card02() + "\r" + Investor("000002"),
-         Report({kHeading, u"第4行, 表號: K01, 流水號: 000002 流水號位數不足"_s}), 3},
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 000002 流水號位數不足"_s}), 3},
         {"LastLineWithoutBreak", kValidHead + Investor("0000002", name31),
-         Report({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}), 2},
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s}),
+         2},
         {"ByteOrderMarkSkipped", "\xEF\xBB\xBF" + kValidHead, {}, 0},
         {"PickByValue3X00", Crlf({kBan + "|0000001|1|a", kBan + "|0000001|2|a", kBan + "|0000001|9|a"}),
-         Report({kHeading, u"第2行, 表號: X02, 流水號: 0000001: 欄位個數為:4, 與定義的5個欄位相異"_s,
-                 u"第3行, 表號: X00, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+         CrLfLines({kHeading, u"第2行, 表號: X02, 流水號: 0000001: 欄位個數為:4, 與定義的5個欄位相異"_s,
+                    u"第3行, 表號: X00, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
          1, "xc_modes.json", u"X00"_s},
         {"PickByValue3C00", Crlf({kBan + "|0000001|1|a", kBan + "|0000001|2|a", kBan + "|0000001|9|a"}),
-         Report({kHeading, u"第2行, 表號: C02, 流水號: 0000001: 欄位個數為:4, 與定義的5個欄位相異"_s,
-                 u"第3行, 表號: C00, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+         CrLfLines({kHeading, u"第2行, 表號: C02, 流水號: 0000001: 欄位個數為:4, 與定義的5個欄位相異"_s,
+                    u"第3行, 表號: C00, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
          1, "xc_modes.json", u"C00"_s},
         {"EmptyCodeReadsTableFromValue2",
          Crlf({kBan + "|A01|0001|x", kBan + "|B01|xyz", kBan + "|Z99|0001|x", kBan + "|A01|0002|x"}),
-         Report({kHeading, u"第3行, 表號: Z99, 流水號: 0001 無此表定義"_s,
-                 u"第4行, 表號: A01, 流水號: 0002 無此表定義"_s}),
+         CrLfLines({kHeading, u"第3行, 表號: Z99, 流水號: 0001 無此表定義"_s,
+                    u"第4行, 表號: A01, 流水號: 0002 無此表定義"_s}),
          3, "empty_code.json", QString()},
         {"WithoutSerialNoEverySerialNeedsItsSubTable", Crlf({kBan + "|A000000|x", kBan + "|0000009|x"}),
-         Report({kHeading, u"第2行, 表號: T01, 流水號: 0000009 無此表定義"_s}), 3, "fixed_subtables.json",
+         CrLfLines({kHeading, u"第2行, 表號: T01, 流水號: 0000009 無此表定義"_s}), 3, "fixed_subtables.json",
          u"T01"_s},
         {"UnknownTable", Crlf({kBan + "|A000000|x"}),
-         Report({kHeading, u"第1行, 表號: Q01, 流水號: A000000 無此表定義"_s}), 3, nullptr, u"Q01"_s},
+         CrLfLines({kHeading, u"第1行, 表號: Q01, 流水號: A000000 無此表定義"_s}), 3, nullptr, u"Q01"_s},
         {"FloatConstraintOnly",
          Crlf({kBan + "|0000002|-123.45", kBan + "|0000003|1234.5", kBan + "|0000004|12.345",
                kBan + "|0000005|", kBan + "|0000006|.", kBan + "|0000007|1.2.3"}),
@@ -201,7 +199,7 @@ std::vector<TCase> Cases()
               u"         媒體檔第1行的第12欄位定義應為數字，並介於1到5之間，【7】並未在定義範圍之內"_s}),
          5, "constraints.json", u"F01"_s},
         {"ConstraintWithLengthFinding", Crlf({kBan + "|0000002|12345678901.5"}),
-         Report({kHeading, u"第1行, 表號: F01, 流水號: 0000002的第3欄位長度為:13, 比定義的長度10長"_s}) +
+         CrLfLines({kHeading, u"第1行, 表號: F01, 流水號: 0000002的第3欄位長度為:13, 比定義的長度10長"_s}) +
              Framed(
                  {u"         媒體檔第1行的第3欄位定義應為數字，其整數長度應小於或等於3，而小數的長度應小於或等於2，【12345678901.5】並未在定義範圍之內"_s}),
          2, "constraints.json", u"F01"_s},
@@ -215,17 +213,20 @@ std::vector<TCase> Cases()
         {"FeffStartingASerialIsKept",
          Crlf({Card00().replace("|A000000|", "|\xEF\xBB\xBF"
                                              "A00000|")}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號: \uFEFFA00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
+         CrLfLines(
+             {kHeading, u"第1行, 表號: K01, 流水號: \uFEFFA00000: 欄位個數為:13, 與定義的25個欄位相異"_s}),
          1},
         // Lines over 1 MiB used to be refused by an exception: they give their findings.
         {"LineOfMoreThanAMebibyteOfValues", Crlf({kBan + "|0000002" + QByteArray(1 << 20, '|')}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:1048578, 與定義的25個欄位相異"_s}),
+         CrLfLines(
+             {kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:1048578, 與定義的25個欄位相異"_s}),
          1},
         {"ValueOfMoreThanAMebibyte", Crlf({Investor("0000002", QByteArray((1 << 20) + 1, 'x'))}),
-         Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:1048577, 比定義的長度30長"_s}),
+         CrLfLines(
+             {kHeading, u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:1048577, 比定義的長度30長"_s}),
          2},
         {"ConstraintDroppedWithCountFinding", Crlf({kBan + "|0000002|1234.5", kBan + "|0000003|1|2"}),
-         Report({kHeading, u"第2行, 表號: F01, 流水號: 0000003: 欄位個數為:4, 與定義的3個欄位相異"_s}), 1,
+         CrLfLines({kHeading, u"第2行, 表號: F01, 流水號: 0000003: 欄位個數為:4, 與定義的3個欄位相異"_s}), 1,
          "constraints.json", u"F01"_s},
     };
 }
@@ -259,8 +260,9 @@ TEST(MediaFormat, QuotedValueIsReadUnquoted)
     // 30 characters and a doubled quote: 31 once the quotes are undone (the raw text has 34).
     run = RunCheck(Crlf({Card00("\"" + Repeat("名", 30) + "\"\"\"")}), ShippedDefs());
     EXPECT_EQ(run.Result, 2);
-    EXPECT_EQ(run.Text,
-              Report({kHeading, u"第1行, 表號: K01, 流水號: A000000的第3欄位長度為:31, 比定義的長度30長"_s}));
+    EXPECT_EQ(
+        run.Text,
+        CrLfLines({kHeading, u"第1行, 表號: K01, 流水號: A000000的第3欄位長度為:31, 比定義的長度30長"_s}));
 }
 
 TEST(MediaFormat, MissingFileIsNotChecked)
@@ -278,7 +280,7 @@ TEST(MediaFormat, NoDefinitionsIsAStructureFinding)
     const TRun run = RunCheck(kValidHead, Json());
     EXPECT_EQ(run.Result, 3);
     EXPECT_EQ(run.Calls, 1);
-    EXPECT_EQ(run.Text, Report({kHeading, u"媒體檔格式定義無法載入，無法檢查媒體檔格式"_s}));
+    EXPECT_EQ(run.Text, CrLfLines({kHeading, u"媒體檔格式定義無法載入，無法檢查媒體檔格式"_s}));
     EXPECT_TRUE(ParseJsonDefs("[1, 2]").is_null());
     EXPECT_TRUE(ParseJsonDefs("{\"tableDefinitions\": ").is_null());
 }
@@ -328,10 +330,11 @@ TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
             const TRun run = RunCheck(Crlf({line}), ShippedDefs());
             EXPECT_EQ(run.Result, 2);
             const qsizetype units = filler + (size == 4 ? 2 : 1);
-            EXPECT_EQ(run.Text,
-                      Report({kHeading,
-                              u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:%1, 比定義的長度30長"_s.arg(
-                                  units)}));
+            EXPECT_EQ(
+                run.Text,
+                CrLfLines(
+                    {kHeading,
+                     u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:%1, 比定義的長度30長"_s.arg(units)}));
         }
     }
 }
@@ -381,12 +384,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{
             "MissingLength", u"K01"_s,
             Crlf({kBan + "|0000002|a|b", kBan + "|0000003|a", kBan + "|0000004|a|b"}),
-            Report({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+            CrLfLines({kHeading, u"第1行, 表號: K01, 流水號: 0000002: 欄位個數為:4, 與定義的3個欄位相異"_s}),
             "\"length\""},
         TFaultCase{"LengthNotANumber", u"K02"_s, Crlf({kBan + "|0000002|a"}), {}, "\"length\""},
         TFaultCase{
             "MissingSerialNoSubTable", u"K03"_s, Crlf({kBan + "|0000001|a|b", kBan + "|0000009|a"}),
-            Report({kHeading, u"第1行, 表號: K03, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
+            CrLfLines({kHeading, u"第1行, 表號: K03, 流水號: 0000001: 欄位個數為:4, 與定義的3個欄位相異"_s}),
             "\"serialNo\""},
         // Regression: a length that is no whole number of characters in range converted with
         // undefined behaviour.

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Exceptions.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -28,11 +29,6 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 }
 
 namespace prot {
-
-inline QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // A fixture of tests/fixtures/protection, made by make_fixtures.py there.
 inline QByteArray fixture(const char *name)

@@ -1,6 +1,8 @@
 #include "RecordStream.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "ModeScope.h"
+#include "TestHelpers.h"
 
 #include <QBuffer>
 
@@ -9,22 +11,8 @@
 #include <functional>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Sets ParsingMode for the scope; record streams take their storage from it when created.
-class ModeScope
-{
-public:
-    explicit ModeScope(int mode) : m_old(ParsingMode) { ParsingMode = mode; }
-    ~ModeScope() { ParsingMode = m_old; }
-
-private:
-    int m_old;
-};
-
 class Stream
 {
 public:

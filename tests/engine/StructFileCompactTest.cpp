@@ -1,8 +1,9 @@
 // Separated records are kept unpadded and padded only when read: every read through the
 // cursor must give what padding them on storing gave.
-#include "StructFile.h"
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "StructFile.h"
+#include "TestHelpers.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -12,11 +13,6 @@
 #include <memory>
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 // A line as text, a U+FEFF at its start kept (QString::fromUtf8 drops it).
 QString lineText(const char *s)

@@ -2,6 +2,7 @@
 #include "EngineModes.h"
 #include "Exceptions.h"
 #include "Progress.h"
+#include "TestHelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,11 +12,6 @@
 #include <memory>
 
 namespace {
-
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QStringList lines(std::initializer_list<const char *> texts)
 {
@@ -39,16 +35,6 @@ QStringList cardDefinition()
 {
     return lines({"#test card", "[CARD]", "R_01,STRING,8,BAN", "R_02 , string , 3 ,卡號",
                   "A_01,NUMBER,14,金額", "A_02,STRING,10,名稱"});
-}
-
-QString messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return u("(no exception)");
 }
 
 class StructFileTest : public ::testing::Test
@@ -108,7 +94,7 @@ TEST_F(StructFileTest, DefinitionGrammar)
         TStructRecord bad;
         bad.BeginLoading();
         bad.SetFieldDefineText(lines({"OK,STRING,1,r", line}));
-        EXPECT_EQ(messageOf([&] { bad.EndLoading(); }), u(text)) << line;
+        EXPECT_EQ(RaisedMessage([&] { bad.EndLoading(); }), u(text)) << line;
         EXPECT_FALSE(bad.ActiveRecord());
     }
 
@@ -303,9 +289,9 @@ TEST_F(StructFileTest, CursorLoopsAndEvents)
     EXPECT_EQ(type->RecNo(), 1);
 
     EXPECT_EQ(type->FieldNameAndData().left(13), u("Record No:1\rR"));
-    EXPECT_EQ(messageOf([&] { type->FieldByName(u("NOPE")); }), u("找不到欄位名稱:NOPE"));
-    EXPECT_EQ(messageOf([&] { type->FieldByIndex(5); }), u("欄位索引值5不符合"));
-    EXPECT_EQ(messageOf([&] { type->GetFieldNameByIndex(-1); }), u("輸入索引值: -1 不在資料長度內"));
+    EXPECT_EQ(RaisedMessage([&] { type->FieldByName(u("NOPE")); }), u("找不到欄位名稱:NOPE"));
+    EXPECT_EQ(RaisedMessage([&] { type->FieldByIndex(5); }), u("欄位索引值5不符合"));
+    EXPECT_EQ(RaisedMessage([&] { type->GetFieldNameByIndex(-1); }), u("輸入索引值: -1 不在資料長度內"));
 
     type->Clear();
     EXPECT_EQ(type->Count(), 0);
@@ -313,8 +299,8 @@ TEST_F(StructFileTest, CursorLoopsAndEvents)
 
     TStructRecord unbuilt;
     unbuilt.SetFieldFileName(u("CARD.DFS"));
-    EXPECT_EQ(messageOf([&] { unbuilt.First(); }), u("尚未開啟CARD.DFS記錄資料"));
-    EXPECT_EQ(messageOf([&] { unbuilt.Last(); }), u("尚未開啟CARD.DFS記錄資料"));
+    EXPECT_EQ(RaisedMessage([&] { unbuilt.First(); }), u("尚未開啟CARD.DFS記錄資料"));
+    EXPECT_EQ(RaisedMessage([&] { unbuilt.Last(); }), u("尚未開啟CARD.DFS記錄資料"));
     unbuilt.Next(); // does nothing
 }
 
@@ -349,7 +335,7 @@ TEST_F(StructFileTest, UniqueKeys)
     bool leaked = true;
     type->FetchData(1, QByteArray("11111111|000|1|a"), leaked);
     type->FetchData(2, QByteArray("11111111|001|1|b"), leaked);
-    EXPECT_EQ(messageOf([&] { type->FetchData(3, QByteArray("11111111|000|1|c"), leaked); }),
+    EXPECT_EQ(RaisedMessage([&] { type->FetchData(3, QByteArray("11111111|000|1|c"), leaked); }),
               u("第3行資料:[BAN,卡號]鍵值資料重覆"));
 
     EXPECT_FALSE(type->CheckUnique());
@@ -363,7 +349,7 @@ TEST_F(StructFileTest, UniqueKeys)
     EXPECT_FALSE(type->CheckAllRecordUnique(ids, duplicated));
     EXPECT_EQ(duplicated, QStringList{u("3      ")});
 
-    EXPECT_EQ(messageOf([&] { type->SetUnique(u("R_01;NOPE")); }), u("找不到欄位名稱:NOPE"));
+    EXPECT_EQ(RaisedMessage([&] { type->SetUnique(u("R_01;NOPE")); }), u("找不到欄位名稱:NOPE"));
     type->SetUnique(u("R_01")); // a key of one field is never tested
     EXPECT_TRUE(type->CheckUnique());
 }
@@ -549,14 +535,15 @@ TEST_F(StructFileTest, LoadErrorsCarryTheFileName)
         if (lineNo == 2)
             throw Exception(u("金額 100%d 有誤"));
     };
-    EXPECT_EQ(messageOf([&] { file.Execute(); }), u("金額 100%d 有誤\r批次載入資料檔:") + path + u("有誤"));
+    EXPECT_EQ(RaisedMessage([&] { file.Execute(); }),
+              u("金額 100%d 有誤\r批次載入資料檔:") + path + u("有誤"));
 
     auto type = makeType(cardDefinition());
     type->OnRecordFetchBytes = [](TStructRecord *, int, const QByteArray &, bool &accept) { accept = true; };
     type->SetStructFile(&file);
     file.OnLoadingRecordWithBytes = nullptr;
     file.SetDataFileName(writeFile("a|b|c|d\r\n\xff\xfe|x|y|z\r\n"));
-    const QString message = messageOf([&] { file.Execute(); });
+    const QString message = RaisedMessage([&] { file.Execute(); });
     EXPECT_TRUE(message.endsWith(u("\r批次載入資料檔:") + file.DataFileName() + u("有誤")))
         << message.toStdString();
     EXPECT_EQ(type->Count(), 1); // what was stored before the failure stays
@@ -604,7 +591,7 @@ TEST_F(StructFileTest, FixedLengthRecords)
     TStructFile zero;
     zero.SetFileReadMode(fmFixedLength);
     zero.SetDataFileName(writeFile("AAAA"));
-    EXPECT_TRUE(messageOf([&] { zero.Execute(); }).startsWith(u("記錄長度0必需為大於0之整數\r")));
+    EXPECT_TRUE(RaisedMessage([&] { zero.Execute(); }).startsWith(u("記錄長度0必需為大於0之整數\r")));
 }
 
 TEST_F(StructFileTest, BothDirectionModeWithUndo)

@@ -4,6 +4,7 @@
 #include "QuendraMessages.h"
 #include "QuendraValidators.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <QTemporaryDir>
@@ -11,20 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // A code table of code "K" (3, "代碼") and amount "Q" (5, "金額") with the given rows.
 void FillTable(TMemoryParsing &table, const QString &name,
@@ -220,7 +207,7 @@ TEST(Validator, MissingFieldsAndRulesRaise)
     TValidator v;
     QStringList log;
     AddRule(v, "V1", vmValue, "", log);
-    EXPECT_EQ(ErrorOf([&] { v.ValidateValues(u("NOPE"), QStringList{u("x")}); }),
+    EXPECT_EQ(RaisedMessage([&] { v.ValidateValues(u("NOPE"), QStringList{u("x")}); }),
               u("檢核邏輯(ValidateID=NOPE)不存在."));
     EXPECT_TRUE(v.ValidateValues(u("v1"), QStringList{}));
     EXPECT_TRUE(log.isEmpty());
@@ -228,7 +215,7 @@ TEST(Validator, MissingFieldsAndRulesRaise)
     EXPECT_EQ(log, QStringList{u("V1:bad:y")});
 
     AddRule(v, "R9", vmRecord, "K;NOFIELD", log, &a);
-    EXPECT_EQ(ErrorOf([&] { v.Validate(); }), u("R9: 預計要驗證的欄位名稱[NOFIELD]不存在."));
+    EXPECT_EQ(RaisedMessage([&] { v.Validate(); }), u("R9: 預計要驗證的欄位名稱[NOFIELD]不存在."));
     EXPECT_FALSE(v.Running());
     EXPECT_EQ(v.CurrentValidateMode(), vmValue);
 }
@@ -296,8 +283,8 @@ TEST(Validator, FieldAndRecordChecksAreRefusedDuringARun)
         ->SetOnAfterValidate(
             [&](TValidateItem *, TValidator *validator, TValidateDatas *, const QString &, bool) {
                 QString msg;
-                fieldError = ErrorOf([&] { validator->ValidateField(&a, u("K"), u("x"), msg); });
-                recordError = ErrorOf([&] { validator->ValidateRecord(&a, {u("K"), u("x")}, msg); });
+                fieldError = RaisedMessage([&] { validator->ValidateField(&a, u("K"), u("x"), msg); });
+                recordError = RaisedMessage([&] { validator->ValidateRecord(&a, {u("K"), u("x")}, msg); });
             });
     v.Validate();
     EXPECT_EQ(fieldError, u("TValidator不允許在執行Validate()時，同時執行ValidateField()."));
@@ -348,7 +335,7 @@ TEST(Validator, RecordSetsAreWalkedFromTheirFirstRecord)
     EXPECT_EQ(v.SourceDataSetList(), std::vector<TRecordSet *>{&people});
 
     rule->SetFieldNames(u("ID;AGE"));
-    EXPECT_EQ(ErrorOf([&] { v.Validate(); }), u("P1: 預計要驗證的欄位名稱[AGE]不存在."));
+    EXPECT_EQ(RaisedMessage([&] { v.Validate(); }), u("P1: 預計要驗證的欄位名稱[AGE]不存在."));
 }
 
 TEST(Validator, ResultsCountFindAndText)

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "LocalAddress.h"
 #include "OsInfo.h"
+#include "PinEntry.h"
 #include "QuendraMessages.h"
 #include "ScriptedPresenter.h"
 #include "Settings.h"
@@ -129,20 +130,6 @@ inline QByteArray RandomBytes(qsizetype size, quint32 seed)
     for (qsizetype i = 0; i < size; ++i)
         out[i] = char(generator.bounded(256));
     return out;
-}
-
-// Types the PIN into the card's PIN dialog and confirms it.
-inline std::function<int(QObject *)> EnterPin(const QString &pin)
-{
-    return [pin](QObject *object) {
-        auto *dialog = qobject_cast<TfmInputPIN *>(object);
-        EXPECT_NE(dialog, nullptr);
-        if (!dialog)
-            return 0;
-        dialog->findChild<QLineEdit *>(QStringLiteral("edPIN"))->setText(pin);
-        dialog->findChild<QPushButton *>(QStringLiteral("btConfirm"))->click();
-        return dialog->result();
-    };
 }
 
 inline std::function<int(QObject *)> CancelPin()

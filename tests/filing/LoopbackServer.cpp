@@ -163,33 +163,12 @@ const Pki &pki()
     return instance;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// A form value as sent: "+" is a blank, "%" and two hexadecimal digits a byte.
 std::string formDecode(const std::string &text)
 {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    QByteArray bytes = QByteArray::fromStdString(text);
+    bytes.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(bytes).toStdString();
 }
 
 std::vector<std::pair<std::string, std::string>> parseForm(const std::string &body)

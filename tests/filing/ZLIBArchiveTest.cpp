@@ -2,6 +2,7 @@
 
 #include "SafeWriteFault.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -109,16 +110,6 @@ TZLBFileRec storedEntry(const QByteArray &name, const QByteArray &body, qint32 s
     rec.CRC = crcOf(body);
     rec.Status = fsStored;
     return rec;
-}
-
-QString raised(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
 }
 
 QStringList filesBelow(const QString &root)
@@ -239,7 +230,7 @@ TEST_F(ZLIBArchiveTest, CreateThenCloseLeavesNoFile)
     EXPECT_EQ(zlb.FileCount(), 0);
     zlb.CloseArchive();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.arc"))));
-    EXPECT_EQ(raised([&] { zlb.FileCount(); }), QStringLiteral("No archive is currently open"));
+    EXPECT_EQ(RaisedMessage([&] { zlb.FileCount(); }), QStringLiteral("No archive is currently open"));
 }
 
 // An existing file must not be taken over: a later add would replace it.
@@ -248,9 +239,9 @@ TEST_F(ZLIBArchiveTest, CreateOnExistingFileRaisesAndLeavesItAlone)
     writeFile(path(QStringLiteral("a.arc")), "precious");
     writeFile(path(QStringLiteral("f.txt")), "x");
     TZLBArchive zlb;
-    EXPECT_EQ(raised([&] { zlb.CreateArchive(path(QStringLiteral("a.arc"))); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.CreateArchive(path(QStringLiteral("a.arc"))); }),
               QStringLiteral("File already exists"));
-    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("f.txt"))); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.AddFile(path(QStringLiteral("f.txt"))); }),
               QStringLiteral("No archive is currently open"));
     EXPECT_EQ(readWholeFile(path(QStringLiteral("a.arc"))), QByteArray("precious"));
 }
@@ -269,7 +260,7 @@ TEST_F(ZLIBArchiveTest, LongNamesAreCutWithoutSplittingACharacter)
     EXPECT_EQ(zlb.GetFileItem(0).name, QByteArray(255, 'n'));
     EXPECT_EQ(zlb.GetFileItem(1).name.size(), 254);
     EXPECT_EQ(zlb.GetFileItem(1).Name(), QString(127, QChar(0x7A05)));
-    EXPECT_EQ(raised([&] { zlb.GetFileItem(2); }), QStringLiteral("Index out of bounds"));
+    EXPECT_EQ(RaisedMessage([&] { zlb.GetFileItem(2); }), QStringLiteral("Index out of bounds"));
 }
 
 TEST_F(ZLIBArchiveTest, SecondAddKeepsFirstBodyInPlace)
@@ -287,7 +278,7 @@ TEST_F(ZLIBArchiveTest, SecondAddKeepsFirstBodyInPlace)
     ASSERT_EQ(zlb.FileCount(), 2);
     EXPECT_EQ(zlb.GetFileItem(1).start, firstBodies);
     EXPECT_EQ(intAt(second.right(36), 16), firstBodies + 500);
-    EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("A.TXT"))); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.AddFile(path(QStringLiteral("A.TXT"))); }),
               QStringLiteral("File already exists"));
 }
 
@@ -329,11 +320,11 @@ TEST_F(ZLIBArchiveTest, RoundTripThroughTheReader)
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     reader.ExtractStreamByName(&target, QStringLiteral("A.Txt"));
     EXPECT_EQ(target.data(), text);
-    EXPECT_EQ(raised([&] { reader.ExtractStreamByName(&target, QStringLiteral("zzz")); }),
+    EXPECT_EQ(RaisedMessage([&] { reader.ExtractStreamByName(&target, QStringLiteral("zzz")); }),
               QStringLiteral("File not found in archive"));
 
     // Without ExtractWithPath the destination is not made.
-    EXPECT_EQ(raised([&] { reader.ExtractFileByIndex(path(QStringLiteral("one")), 1); }),
+    EXPECT_EQ(RaisedMessage([&] { reader.ExtractFileByIndex(path(QStringLiteral("one")), 1); }),
               QStringLiteral("Unable to open file (") + path(QStringLiteral("one/b.bin")) + QLatin1Char(')'));
     QDir().mkpath(path(QStringLiteral("one")));
     reader.ExtractFileByIndex(path(QStringLiteral("one")), 1);
@@ -359,7 +350,7 @@ TEST_F(ZLIBArchiveTest, UpdateAndDeleteKeepTheOtherBodies)
     zlb.UpdateStream(QStringLiteral("b.txt"), &replacement);
     writeFile(path(QStringLiteral("c.txt")), "new c");
     zlb.UpdateFile(path(QStringLiteral("c.txt")), 2);
-    EXPECT_EQ(raised([&] { zlb.UpdateFile(path(QStringLiteral("c.txt")), 1); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.UpdateFile(path(QStringLiteral("c.txt")), 1); }),
               QStringLiteral("File not found in archive"));
 
     QStringList gone{path(QStringLiteral("a.txt"))};
@@ -482,7 +473,7 @@ TEST_F(ZLIBArchiveTest, AFailedSaveLeavesTheArchiveAsItWasAndSaysWhy)
     }
     {
         const SafeWriteFaultScope fault(plat::SafeWriteStep::Create);
-        EXPECT_EQ(raised([&] { zlb.AddFile(path(QStringLiteral("b.txt"))); }),
+        EXPECT_EQ(RaisedMessage([&] { zlb.AddFile(path(QStringLiteral("b.txt"))); }),
                   QStringLiteral("Unable to create temporary file (") + path(QStringLiteral("f.arc")) +
                       QStringLiteral(")"));
     }
@@ -490,9 +481,9 @@ TEST_F(ZLIBArchiveTest, AFailedSaveLeavesTheArchiveAsItWasAndSaysWhy)
     QDir(dir.path()).mkdir(QStringLiteral("out"));
     writeFile(path(QStringLiteral("out/a.txt")), "older");
     const SafeWriteFaultScope fault(plat::SafeWriteStep::Rename);
-    EXPECT_EQ(raised([&] { zlb.ExtractFileByName(path(QStringLiteral("out")), QStringLiteral("a.txt")); }),
-              QStringLiteral("Unable to write file (") + path(QStringLiteral("out/a.txt")) +
-                  QStringLiteral(")"));
+    EXPECT_EQ(
+        RaisedMessage([&] { zlb.ExtractFileByName(path(QStringLiteral("out")), QStringLiteral("a.txt")); }),
+        QStringLiteral("Unable to write file (") + path(QStringLiteral("out/a.txt")) + QStringLiteral(")"));
     EXPECT_EQ(filesBelow(path(QStringLiteral("out"))), QStringList{QStringLiteral("a.txt")});
     EXPECT_EQ(readWholeFile(path(QStringLiteral("out/a.txt"))), QByteArray("older"));
 }
@@ -508,7 +499,7 @@ TEST_F(ZLIBArchiveTest, AnyChangedByteIsCorruption)
         bad[offset] = char(bad.at(offset) ^ 0x01);
         writeFile(path(QStringLiteral("bad.arc")), bad);
         TZLBArchive zlb;
-        EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("bad.arc"))); }),
+        EXPECT_EQ(RaisedMessage([&] { zlb.OpenArchive(path(QStringLiteral("bad.arc"))); }),
                   QStringLiteral("The archive file appears to be corrupted"))
             << "offset " << offset;
         EXPECT_TRUE(zlb.ArchiveName().isEmpty());
@@ -516,12 +507,12 @@ TEST_F(ZLIBArchiveTest, AnyChangedByteIsCorruption)
     for (const qsizetype keep : {qsizetype(0), qsizetype(10), arc.size() - 1}) {
         writeFile(path(QStringLiteral("short.arc")), arc.left(keep));
         TZLBArchive zlb;
-        EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("short.arc"))); }),
+        EXPECT_EQ(RaisedMessage([&] { zlb.OpenArchive(path(QStringLiteral("short.arc"))); }),
                   QStringLiteral("The archive file appears to be corrupted"))
             << "kept " << keep;
     }
     TZLBArchive zlb;
-    EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("none.arc"))); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.OpenArchive(path(QStringLiteral("none.arc"))); }),
               QStringLiteral("Archive file not found"));
     EXPECT_FALSE(zlb.OpenArchive(QString()));
 }
@@ -557,7 +548,7 @@ TEST_F(ZLIBArchiveTest, DamagedTablesAreRefusedBeforeUse)
     for (const Case &c : cases) {
         writeFile(path(QStringLiteral("d.arc")), c.archive);
         TZLBArchive zlb;
-        EXPECT_EQ(raised([&] { zlb.OpenArchive(path(QStringLiteral("d.arc"))); }),
+        EXPECT_EQ(RaisedMessage([&] { zlb.OpenArchive(path(QStringLiteral("d.arc"))); }),
                   QStringLiteral("Unable to read archive file list"))
             << c.label;
         EXPECT_TRUE(zlb.ArchiveName().isEmpty()) << c.label;
@@ -583,14 +574,15 @@ TEST_F(ZLIBArchiveTest, DamagedBodiesAreRefusedWithoutWritingATarget)
     ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("b.arc"))));
     QBuffer sink;
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
-    EXPECT_EQ(raised([&] { zlb.ExtractStreamByIndex(&sink, 0); }), QStringLiteral("File (0) is corrupt"));
+    EXPECT_EQ(RaisedMessage([&] { zlb.ExtractStreamByIndex(&sink, 0); }),
+              QStringLiteral("File (0) is corrupt"));
     zlb.CheckCRC = true;
-    EXPECT_EQ(raised([&] { zlb.ExtractStreamByIndex(&sink, 1); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.ExtractStreamByIndex(&sink, 1); }),
               QStringLiteral("File (1) failed CRC check"));
     const QString out = path(QStringLiteral("out"));
-    EXPECT_EQ(raised([&] { zlb.ExtractFileByName(out, QStringLiteral("w.txt")); }),
+    EXPECT_EQ(RaisedMessage([&] { zlb.ExtractFileByName(out, QStringLiteral("w.txt")); }),
               QStringLiteral("File (1) is corrupt"));
-    EXPECT_EQ(raised([&] { zlb.ExtractAll(out); }), QStringLiteral("File (0) is corrupt"));
+    EXPECT_EQ(RaisedMessage([&] { zlb.ExtractAll(out); }), QStringLiteral("File (0) is corrupt"));
     EXPECT_TRUE(filesBelow(out).isEmpty()) << filesBelow(out).join(QLatin1Char(' ')).toStdString();
 }
 
@@ -620,9 +612,9 @@ TEST_P(ZLIBArchiveHostile, NothingIsWrittenOutsideOrAtAll)
         TZLBArchive zlb;
         zlb.ExtractWithPath = withPath;
         ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("h.arc"))));
-        EXPECT_EQ(raised([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (1) has an unsafe name"))
+        EXPECT_EQ(RaisedMessage([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (1) has an unsafe name"))
             << c.label;
-        EXPECT_EQ(raised([&] { zlb.ExtractFileByIndex(dest, 1); }),
+        EXPECT_EQ(RaisedMessage([&] { zlb.ExtractFileByIndex(dest, 1); }),
                   QStringLiteral("File (1) has an unsafe name"))
             << c.label;
     }
@@ -653,6 +645,6 @@ TEST_F(ZLIBArchiveTest, ALinkInTheDestinationDoesNotLeadOut)
     TZLBArchive zlb;
     zlb.ExtractWithPath = true;
     ASSERT_TRUE(zlb.OpenArchive(path(QStringLiteral("l.arc"))));
-    EXPECT_EQ(raised([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (0) has an unsafe name"));
+    EXPECT_EQ(RaisedMessage([&] { zlb.ExtractAll(dest); }), QStringLiteral("File (0) has an unsafe name"));
     EXPECT_TRUE(QDir(outside).isEmpty());
 }

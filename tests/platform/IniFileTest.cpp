@@ -1,6 +1,7 @@
 #include "IniFile.h"
 #include "Exceptions.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <QDir>
@@ -15,10 +16,6 @@
 using plat::IniFile;
 
 namespace {
-QString u(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 class IniFileTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "SafeWriteFault.h"
 #include "Settings.h"
 #include "TempTree.h"
+#include "TestHelpers.h"
 #include "WorkFolders.h"
 
 #include <QDir>
@@ -27,16 +28,6 @@ QStringList allNames(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
-}
-
-QString raised(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
 }
 
 struct FailedStep
@@ -77,10 +68,10 @@ TEST_P(SafeWriteFaults, KeepTheOldFileLeaveNoTemporaryAndSayWhy)
         }
         setMode(path, 0640);
         const SafeWriteFaultScope fault(c.step);
-        EXPECT_EQ(raised([&] { save(path); }), QStringLiteral("無法寫入檔案 ") +
-                                                   QDir::toNativeSeparators(path) + QStringLiteral(" (") +
-                                                   QString::fromLatin1(c.what) + QStringLiteral(": ") +
-                                                   systemErrorText(ENOSPC) + QStringLiteral(")"));
+        EXPECT_EQ(RaisedMessage([&] { save(path); }),
+                  QStringLiteral("無法寫入檔案 ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
+                      QString::fromLatin1(c.what) + QStringLiteral(": ") + systemErrorText(ENOSPC) +
+                      QStringLiteral(")"));
         EXPECT_EQ(readWholeFile(path), QByteArray("old"));
         EXPECT_EQ(fileModeOf(path), 0640u);
         EXPECT_EQ(allNames(dir.path()), QStringList{QStringLiteral("a.dat")});
@@ -99,7 +90,7 @@ TEST(SafeWrite, AFailedFlushOfTheFolderIsReportedAfterTheFileIsInPlace)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.dat"));
     const SafeWriteFaultScope fault(SafeWriteStep::FlushFolder, EIO);
-    EXPECT_EQ(raised([&] { plat::writeFileSafely(path, "new"); }),
+    EXPECT_EQ(RaisedMessage([&] { plat::writeFileSafely(path, "new"); }),
               QStringLiteral("無法寫入檔案 ") + path + QStringLiteral(" (fsync folder: ") +
                   systemErrorText(EIO) + QStringLiteral(")"));
     EXPECT_EQ(readWholeFile(path), QByteArray("new"));
@@ -165,11 +156,10 @@ TEST(Settings, AStoreThatCannotBeWrittenRaises)
          {file + QStringLiteral("/settings.ini"), dir.filePath(QStringLiteral("folder"))}) {
         SCOPED_TRACE(path.toStdString());
         const SettingsFile store(path);
-        const QString message = raised([] { plat::setAppSetting(QStringLiteral("Some"), 1); });
+        const QString message = RaisedMessage([] { plat::setAppSetting(QStringLiteral("Some"), 1); });
         EXPECT_TRUE(message.startsWith(QStringLiteral("無法儲存設定檔 ") + path)) << message.toStdString();
-        EXPECT_NE(
-            raised([] { plat::setRegistryValue(QStringLiteral("Software\\Krov"), QStringLiteral("V"), 2); }),
-            QStringLiteral("<nothing raised>"));
+        EXPECT_THROW(plat::setRegistryValue(QStringLiteral("Software\\Krov"), QStringLiteral("V"), 2),
+                     Exception);
     }
 }
 

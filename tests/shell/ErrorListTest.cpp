@@ -3,6 +3,7 @@
 #include "ErrorDia.h"
 #include "ScriptedPresenter.h"
 #include "TAXCom.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 
 #include <QPlainTextEdit>
@@ -46,14 +47,6 @@ QStringList ExpectedList(const QString &kindTitle, const QStringList &body, int 
     return lines;
 }
 
-QString Joined(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + u"\r\n"_s;
-    return text;
-}
-
 struct KindCase
 {
     const char *kind;
@@ -76,7 +69,7 @@ TEST_P(ErrorListKind, HeadingBodyAndCountAsTheWindowShowsThem)
     const QString body = u" 《1304》   錯誤一\r第3行\r\n\r 《1309》   錯誤二\r第9行\r"_s;
     const QString list = BuildErrorList(body, QString::fromLatin1(GetParam().kind), 2);
     EXPECT_EQ(list,
-              Joined(ExpectedList(
+              CrLfLines(ExpectedList(
                   QString::fromUtf16(GetParam().title),
                   {u" 《1304》   錯誤一"_s, u"第3行"_s, QString(), u" 《1309》   錯誤二"_s, u"第9行"_s}, 2)));
 }
@@ -90,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ErrorListKind,
 TEST(ErrorList, AnEmptyBodyStillHasHeadingSeparatorsAndTheCountPassed)
 {
     DialogEnv env;
-    EXPECT_EQ(BuildErrorList(QString(), u"2"_s, 7), Joined(ExpectedList(u"【﹝二﹞資料內容錯誤】"_s, {}, 7)));
+    EXPECT_EQ(BuildErrorList(QString(), u"2"_s, 7),
+              CrLfLines(ExpectedList(u"【﹝二﹞資料內容錯誤】"_s, {}, 7)));
 }
 
 TEST(ErrorList, ShowErrorListPutsTheWholeListIntoTheReadOnlyWindow)
@@ -187,12 +181,12 @@ TEST(ErrorListFile, IsWrittenInTheAnsiCodePageWithCrLf)
 
     const QByteArray bytes = readWholeFile(path);
     const QStringList lines = ExpectedList(u"【﹝二﹞資料內容錯誤】"_s, {u" 《1304》   錯誤"_s}, 1);
-    EXPECT_EQ(bytes, plat::toAnsi(Joined(lines)));
+    EXPECT_EQ(bytes, plat::toAnsi(CrLfLines(lines)));
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     // "　" and "１" in CP950, lines ended by CR LF
     EXPECT_TRUE(bytes.startsWith("\r\n\xA1\x40" + QByteArray(42, ' ') + "\xA2\xB0\xA2\xB0\xA2\xB3"));
     EXPECT_TRUE(bytes.endsWith("\xA1\x43\r\n")); // "。" CR LF
-    EXPECT_EQ(plat::fromAnsi(bytes), Joined(lines));
+    EXPECT_EQ(plat::fromAnsi(bytes), CrLfLines(lines));
 }
 
 // A name in Hangul has no CP950 code: the ANSI file would have turned it into "?".
@@ -204,7 +198,7 @@ TEST(ErrorListFile, FallsBackToUtf8WithByteOrderMarkWhenTheCodePageLosesCharacte
     const QByteArray bytes = readWholeFile(path);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
-              Joined(ExpectedList(u"【﹝二﹞資料內容錯誤】"_s, {u" 《1304》   투자자 한국"_s}, 1)));
+              CrLfLines(ExpectedList(u"【﹝二﹞資料內容錯誤】"_s, {u" 《1304》   투자자 한국"_s}, 1)));
 }
 
 TEST(ErrorListFile, CancellingTheDialogWritesNothing)

@@ -10,6 +10,7 @@
 #include "RptP03A4.h"
 #include "RptP04A4.h"
 #include "TAXVar.h"
+#include "TestHelpers.h"
 #include "TextCompat.h"
 #include "VerifyPrint.h"
 
@@ -29,11 +30,6 @@
 using namespace k01test;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Card00Values
 {

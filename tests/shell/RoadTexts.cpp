@@ -6,6 +6,7 @@
 #include "BaseLib.h"
 #include "ClassPage130.h"
 #include "ErrorDia.h"
+#include "K01Verification.h"
 #include "MediaFormat.h"
 
 #include <nlohmann/json.hpp>
@@ -15,22 +16,24 @@ using namespace k01test;
 
 namespace {
 
-// Writes the lines as the chosen K01 file and loads its work copy as the verify road does;
-// the chosen file's path.
-QString LoadAsTheRoadDoes(const TempTree &tree, const QStringList &lines)
+// Writes the lines as the chosen K01 file and its work copy and verifies the work copy as the
+// verify road does; the error list receives the content errors, report the format check's.
+TK01VerifyResult VerifyAsTheRoadDoes(const TempTree &tree, const QStringList &lines, TError &errors,
+                                     QString &report)
 {
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    const QString file = tree.write(u"ZEL/"_s + Ban + u".K01"_s, bytes);
-    const QString work = tree.write(u"ZEL/K01/Temp/ZELK1"_s, bytes);
-    InsertKeySeparator(work);
-    dmAllPages->FMainBAN = Ban;
-    dmAllPages->TxtExt = u".K01"_s;
-    dmAllPages->sfK01->SetDataFileName(work);
-    dmAllPages->Clear();
-    dmAllPages->sfK01->Execute();
-    return file;
+    const nlohmann::ordered_json defs = LoadJsonDefs();
+    TK01VerifyInput input;
+    input.ChosenFile = tree.write(u"ZEL/"_s + Ban + u".K01"_s, bytes);
+    input.WorkCopy = tree.write(u"ZEL/K01/Temp/ZELK1"_s, bytes);
+    input.MainBAN = Ban;
+    input.VerifyType = u"1"_s;
+    input.Definitions = &defs;
+    input.FormatReport = [&report](QObject *, const QString &msg) { report += msg; };
+    TZEL_Page130 rules;
+    return VerifyK01WorkCopy(input, *dmAllPages, rules, errors);
 }
 
 } // namespace
@@ -41,13 +44,11 @@ QString RoadContentErrorList(const TempTree &tree)
     capital.amounts[1] = u"989"_s;
     Card03Values investor;
     investor.a02 = u"A123456780"_s;
-    LoadAsTheRoadDoes(tree, {Card00(), Card01(capital), Card02(), Card03(investor)});
-    TZEL_Page130 rules;
-    rules.Clear();
-    rules.SetData(dmAllPages->srPage13C1, dmAllPages->srPage13C2, dmAllPages->srPage13C3);
-    rules.Verify();
     TError errors;
-    errors.InportError(rules.ClassError());
+    QString report;
+    const TK01VerifyResult result =
+        VerifyAsTheRoadDoes(tree, {Card00(), Card01(capital), Card02(), Card03(investor)}, errors, report);
+    EXPECT_EQ(result.Outcome, TK01VerifyOutcome::ContentErrors);
     EXPECT_GT(errors.Count(), 1);
     return BuildErrorList(errors.ComposeErrorStr(), u"2"_s, errors.Count());
 }
@@ -60,10 +61,11 @@ QString RoadFormatReport(const TempTree &tree)
     second.serial = u"0000003"_s;
     QString shortLine = Card03(second);
     shortLine.truncate(shortLine.lastIndexOf(u'|'));
-    const QString file = LoadAsTheRoadDoes(tree, {Card00(), Card01(), Card02(), Card03(longName), shortLine});
+    TError errors;
     QString report;
-    CheckMediaFileFormat(file, LoadJsonDefs(), true, u"K01"_s,
-                         [&report](QObject *, const QString &msg) { report += msg; });
+    const TK01VerifyResult result = VerifyAsTheRoadDoes(
+        tree, {Card00(), Card01(), Card02(), Card03(longName), shortLine}, errors, report);
+    EXPECT_EQ(result.Outcome, TK01VerifyOutcome::FormatFindings);
     EXPECT_FALSE(report.isEmpty());
     return report;
 }

@@ -6,6 +6,7 @@
 #include "DmPage.h"
 #include "Exceptions.h"
 #include "GradBtn.h"
+#include "K01Verification.h"
 #include "RadioGroup.h"
 #include "ReportOutput.h"
 #include "RptP03A4.h"
@@ -215,10 +216,7 @@ void TVerifyPrinter::OpenFileBtnClick()
 {
     RunExclusive([this] {
         TdmAllPages &dm = *dmAllPages;
-        auto closeRecordFile = [&dm] {
-            if (dm.sfK01->Active())
-                dm.sfK01->Close();
-        };
+        auto closeRecordFile = [&dm] { CloseK01RecordFile(dm); };
         closeRecordFile();
         SetPrintButtonsEnabled(false);
         const QString previous = dm.sfK01->DataFileName();
@@ -254,17 +252,14 @@ bool TVerifyPrinter::ReadIntoRecords(const QString &chosen, const QString &workC
     TdmAllPages &dm = *dmAllPages;
     BAN = TextBeforeDot(QFileInfo(chosen).fileName());
     GetQobForm(parentWidget());
-    dm.FatalErrorMessage.clear();
-    dm.FatalErrorCount = 0;
-    dm.FatalError = false;
-    dm.FMainBAN = BAN;
+    ResetK01Load(dm, BAN);
     if (!CopyOrDecipherK01(chosen, BAN, workCopy, parentWidget()))
         return false;
     // The forms need cards 00 to 02 only: the file ends at the first investor record, and the
     // count of the cut-off lines is the number of investors.
     bool found = false;
     IntCnt = CutFileAtRecordType(workCopy, QStringLiteral("0000002"), &found);
-    AttachWorkCopy(workCopy);
+    AttachK01WorkCopy(dm, workCopy);
     dm.sfK01->Execute();
     if (!found) // no investor serial "0000002": the loaded investor records count
         IntCnt = dm.srPage13C3->Count();

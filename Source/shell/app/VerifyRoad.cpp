@@ -9,15 +9,12 @@
 #include "DmPage.h"
 #include "ErrorDia.h"
 #include "Exceptions.h"
-#include "IdCheck.h"
-#include "MediaFormat.h"
 #include "Presenter.h"
 #include "ProcessLauncher.h"
-#include "StructFile.h"
+#include "ScopeExit.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
 #include "UpLoadSteps.h"
-#include "WaitIndicator.h"
 #include "WorkCopy.h"
 #include "ZelVerifyMenu.h"
 #include "unitConfMsg.h"
@@ -29,8 +26,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -50,18 +45,6 @@ TfrmPrintProgress::TfrmPrintProgress(QWidget *parent) : QDialog(parent)
     layout->addWidget(labInfo);
     layout->addWidget(pbrPrint);
     resize(360, 90);
-}
-
-QString CleanVerifyMessage(const QString &MainBAN, const QString &TxtExt, const QString &VerifyTp)
-{
-    QString message = QStringLiteral("【 媒申檔案：") + MainBAN + TxtExt +
-                      QStringLiteral("　審  核  資  料  無  誤 】\r\n");
-    if (VerifyTp == QLatin1String("1"))
-        message += QStringLiteral(
-            "   可直接申報上傳，或於申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
-    else if (VerifyTp == QLatin1String("2"))
-        message += QStringLiteral("   申報期限截止日前，將媒體檔及遞送單交送至所在地國稅局分局或稽徵所");
-    return message;
 }
 
 void CopyFileInto(const QString &source, const QString &target)
@@ -93,14 +76,6 @@ bool CopyOrDecipherK01(const QString &chosen, const QString &ban, const QString 
     return true;
 }
 
-void AttachWorkCopy(const QString &workCopy)
-{
-    ClearReadOnlyAttr(workCopy);
-    InsertKeySeparator(workCopy);
-    dmAllPages->sfK01->SetDataFileName(workCopy);
-    dmAllPages->Clear();
-}
-
 namespace {
 
 // Deletes the work copies on every way out of the road.
@@ -130,12 +105,6 @@ public:
 
 private:
     QString m_reservedB; // keeps B's number taken while the road runs
-};
-
-// Closes the wait form however the loading ends.
-struct WaitGuard
-{
-    ~WaitGuard() { CloseWait(); }
 };
 
 void OfferConversionProgram(const QString &chosen)
@@ -196,14 +165,12 @@ void TZelVerifyForm::RunVerifyRoad()
 
     TdmAllPages &dm = *dmAllPages;
     WorkCopies copies;
-    dm.FatalErrorMessage.clear();
-    dm.FatalErrorCount = 0;
-    dm.FMainBAN = TextBeforeDot(QFileInfo(chosen).fileName());
-    dm.FatalError = false;
+    const QString ban = TextBeforeDot(QFileInfo(chosen).fileName());
+    ResetK01Load(dm, ban);
 
     // Plain and of this business: copied; otherwise deciphered under the tax registration number.
     try {
-        if (!CopyOrDecipherK01(chosen, dm.FMainBAN, copies.A, this))
+        if (!CopyOrDecipherK01(chosen, ban, copies.A, this))
             return;
     } catch (const std::exception &) {
         ShowErrorMsg(QStringLiteral("K01檔讀檔失敗！"));
@@ -212,126 +179,88 @@ void TZelVerifyForm::RunVerifyRoad()
 
     ClearReadOnlyAttr(copies.A);
     CopyFileInto(copies.A, copies.B);
-    dm.TxtExt = QStringLiteral(".K01");
+    dm.TxtExt = K01TxtExt;
 
     if (HasUtf8Signature(chosen)) {
         OfferConversionProgram(chosen);
         return;
     }
-
-    if (!JsonDefsRoot) {
-        ShowErrorMsg(QStringLiteral("媒體檔格式定義無法載入，無法審核！"));
-        return;
-    }
-    const int formatResult = CheckMediaFileFormat(copies.A, *JsonDefsRoot, true, QStringLiteral("K01"),
-                                                  [this](QObject *sender, const QString &msg) {
-                                                      displayErrorMsg(sender, msg);
-                                                  });
-    if (formatResult != 0)
-        return;
-
-    AttachWorkCopy(copies.A);
-
-    QString investorCount;
-    if (!LoadWorkCopy(chosen, investorCount))
-        return;
-    RunContentRules(copies.B, investorCount);
+    VerifyWorkCopy(chosen, copies.A, copies.B);
 }
 
-bool TZelVerifyForm::LoadWorkCopy(const QString &chosen, QString &investorCount)
+void TZelVerifyForm::VerifyWorkCopy(const QString &chosen, const QString &workCopy, const QString &filing)
 {
-    TdmAllPages &dm = *dmAllPages;
-    auto stopWith = [&](const QString &message) {
-        ShowInfoMsg(message);
-        dm.Clear();
-        dm.sfK01->SetDataFileName(QString());
-        setWindowTitle(QStringLiteral("檢查資料: 審核檔案尚未開啟！"));
-        return false;
+    TK01VerifyInput input;
+    input.ChosenFile = chosen;
+    input.WorkCopy = workCopy;
+    input.MainBAN = dmAllPages->FMainBAN;
+    input.VerifyType = VerifyType;
+    input.Definitions = JsonDefsRoot;
+    input.FormatReport = [this](QObject *sender, const QString &msg) { displayErrorMsg(sender, msg); };
+
+    // The progress form stands while the content rules run and the results are shown.
+    std::unique_ptr<TfrmPrintProgress> progress;
+    input.StageBegins = [&](TK01VerifyStage stage) {
+        if (stage != TK01VerifyStage::ContentRules)
+            return;
+        progress = std::make_unique<TfrmPrintProgress>(this);
+        progress->pbrPrint->setRange(0, 100);
+        progress->pbrPrint->setValue(100);
+        progress->labInfo->clear();
+        plat::presenter().showWindow(progress.get());
     };
-    WaitGuard wait;
-    try {
-        ShowWait(LoadingWaitText);
-        if (!IsBusinessNoValid(dm.FMainBAN)) {
-            dm.FatalErrorMessage += QStringLiteral("　媒體申報檔案【") + dm.FMainBAN + dm.TxtExt
-                                    + QStringLiteral("】檔名之統一編號邏輯檢查有誤，無法審核！\r\n");
-            ++dm.FatalErrorCount;
-            dm.FatalError = true;
-        }
-        dm.sfK01->Execute();
-        if (dm.sfK01->Count() == 0 && dm.FatalErrorCount == 0)
-            return stopWith(QStringLiteral("媒申檔案：") + dm.FMainBAN + dm.TxtExt + QStringLiteral("  無任何資料，無法審核！"));
-        const QString year = dm.srPage13C1->FieldByName(QStringLiteral("A_18"))->Text();
-        if (year != QLatin1String("114"))
-            return stopWith(QStringLiteral("媒申檔案：") + dm.FMainBAN + dm.TxtExt + QStringLiteral("  資料年度為(") + year
-                            + QStringLiteral(")，非本年度資料，無法審核！"));
-        TStructRecord *garbage = dm.srGarbage;
-        for (garbage->First(); !garbage->Eof(); garbage->Next()) {
-            const QString line = plat::trimRight(garbage->FieldByName(QStringLiteral("FromLineNo"))->AsString());
-            dm.FatalErrorMessage += QStringLiteral("　第　") + line.rightJustified(4, QLatin1Char(' '))
-                                    + QStringLiteral("　行") + QStringLiteral("【") + dm.FMainBAN
-                                    + QStringLiteral(".K01】檔案：") + QStringLiteral(" 資料內容無法對應到正確媒申格式\r\n");
-            ++dm.FatalErrorCount;
-            dm.FatalError = true;
-        }
-        if (!dm.FatalError) {
-            investorCount = QString::number(dm.srPage13C3->Count());
-            return true;
-        }
-        CloseWait();
-        ShowErrorList(dm.FatalErrorMessage, QStringLiteral("1"), dm.FatalErrorCount);
+    plat::ScopeExit finish([&progress] {
+        if (!progress)
+            return;
+        QApplication::restoreOverrideCursor();
+        CloseK01RecordFile(*dmAllPages);
+    });
+
+    const TK01VerifyResult result = VerifyK01WorkCopy(input, *dmAllPages, *ZEL_PAGE130, *Errors);
+    if (!result.ExitCode) {
+        ShowVerifyStop(result);
+        return;
+    }
+    ShowVerifyResult(result, filing);
+    ExitCode = *result.ExitCode;
+    progress->close();
+}
+
+void TZelVerifyForm::ShowVerifyStop(const TK01VerifyResult &result)
+{
+    switch (result.Outcome) {
+    case TK01VerifyOutcome::NoDefinitions:
+        ShowErrorMsg(QStringLiteral("媒體檔格式定義無法載入，無法審核！"));
+        break;
+    case TK01VerifyOutcome::NoData:
+    case TK01VerifyOutcome::WrongYear:
+        ShowInfoMsg(result.StopMessage);
+        setWindowTitle(QStringLiteral("檢查資料: 審核檔案尚未開啟！"));
+        break;
+    case TK01VerifyOutcome::FatalFindings:
+        ShowErrorList(result.Fatal.Message, QStringLiteral("1"), result.Fatal.Count);
         ShowErrorMsg(QStringLiteral("申報檔案﹝資料格式﹞有錯誤"));
-        dm.sfK01->SetDataFileName(QString());
-        dm.Clear();
-        return false;
-    } catch (const std::exception &e) {
-        const auto *ours = dynamic_cast<const Exception *>(&e);
-        const QString message = ours ? ours->message() : QString::fromLocal8Bit(e.what());
-        throw Exception(message + QLatin1Char('\r') + QStringLiteral("批次載入資料檔:") + chosen + QStringLiteral("有誤"));
+        break;
+    default: // the format check's report is in the message list already
+        break;
     }
 }
 
-void TZelVerifyForm::RunContentRules(const QString &filing, const QString &investorCount)
+void TZelVerifyForm::ShowVerifyResult(const TK01VerifyResult &result, const QString &filing)
 {
-    TdmAllPages &dm = *dmAllPages;
-    auto progress = std::make_unique<TfrmPrintProgress>(this);
-    progress->pbrPrint->setRange(0, 100);
-    progress->pbrPrint->setValue(100);
-    progress->labInfo->clear();
-    plat::presenter().showWindow(progress.get());
-    struct Finish
-    {
-        TdmAllPages &dm;
-        ~Finish()
-        {
-            QApplication::restoreOverrideCursor();
-            if (dm.sfK01->Active())
-                dm.sfK01->Close();
-        }
-    } finish{dm};
-
-    ZEL_PAGE130->Clear();
-    ZEL_PAGE130->SetData(dm.srPage13C1, dm.srPage13C2, dm.srPage13C3);
-    ZEL_PAGE130->Verify();
-    Errors->Clear();
-    Errors->InportError(ZEL_PAGE130->ClassError());
-
-    if (Errors->Count() == 0) {
-        const QString message = CleanVerifyMessage(dm.FMainBAN, dm.TxtExt, VerifyType);
-        const QString dataYear = dm.srPage13C1->FieldByName(QStringLiteral("A_18"))->Text();
-        for (;;) {
-            const int choice = ShowConfirmBox(message, QStringLiteral("K01"), VerifyType);
-            if (choice == 1)
-                UploadFiling(QStringLiteral("K"), filing, dm.FMainBAN, dataYear, investorCount);
-            else if (choice == 2)
-                PrintPRC117();
-            else
-                break;
-        }
-        ExitCode = 1;
-    } else {
+    if (result.Outcome == TK01VerifyOutcome::ContentErrors) {
         ShowErrorList(Errors->ComposeErrorStr(), QStringLiteral("2"), Errors->Count());
         ShowErrorMsg(QStringLiteral("【申 報 檔 案﹝資 料 內 容﹞發 現 錯 誤】"));
-        ExitCode = 0;
+        return;
     }
-    progress->close();
+    for (;;) {
+        const int choice = ShowConfirmBox(result.CleanMessage, QStringLiteral("K01"), VerifyType);
+        if (choice == 1)
+            UploadFiling(QStringLiteral("K"), filing, dmAllPages->FMainBAN, result.DataYear,
+                         result.InvestorCount);
+        else if (choice == 2)
+            PrintPRC117();
+        else
+            break;
+    }
 }

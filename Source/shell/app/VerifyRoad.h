@@ -1,5 +1,7 @@
 #pragma once
 
+#include "K01Verification.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QString>
@@ -9,13 +11,6 @@ class QProgressBar;
 
 // The process exit code a verification stores: 1 without content errors, 0 with them.
 extern int ExitCode;
-
-// The wait form's text while the chosen file loads.
-inline const QString LoadingWaitText = QStringLiteral("申報資料檔案讀取中...請稍候...");
-
-// The confirmation box's message after a verification without content errors: the file's
-// name, then what may be done with the file for verify type "1" (upload or hand it in) or "2".
-QString CleanVerifyMessage(const QString &MainBAN, const QString &TxtExt, const QString &VerifyTp);
 
 // The progress form of the content rules ("列表進度").
 class TfrmPrintProgress final : public QDialog
@@ -42,6 +37,3 @@ QString ChooseK01File(const QString &caption, const QStringList &filters);
 // on mainForm) asks for. False when that dialog was cancelled; raises when the file cannot be
 // copied or deciphered (a wrong number raises the decipher's text).
 bool CopyOrDecipherK01(const QString &chosen, const QString &ban, const QString &workCopy, QWidget *mainForm);
-// Makes the work copy loadable (writable, a "|" after the twelfth character of every line) and
-// points the record file of the records data module at it, the record types emptied.
-void AttachWorkCopy(const QString &workCopy);

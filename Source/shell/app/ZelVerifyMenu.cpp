@@ -7,6 +7,7 @@
 #include "ErrorDia.h"
 #include "Exceptions.h"
 #include "IdCheck.h"
+#include "K01Verification.h"
 #include "MediaFormat.h"
 #include "PRC117.h"
 #include "Presenter.h"
@@ -249,27 +250,7 @@ void TZelVerifyForm::Verify() { ZEL_PAGE130->Verify(); }
 
 void TZelVerifyForm::SetData()
 {
-    ZEL_PAGE130->SetData(dmAllPages->srPage13C1, dmAllPages->srPage13C2, dmAllPages->srPage13C3);
-    TStructRecord *garbage = dmAllPages->srGarbage;
-    if (garbage->Count() == 0)
-        return;
-    const QString rowEnd = QStringLiteral("\r\n") + QString(6, QChar(0x3000)) + QLatin1Char(' ');
-    QString text = QStringLiteral("【檔　　案：   ") + dmAllPages->FMainBAN + dmAllPages->TxtExt + QStringLiteral("】")
-                   + QStringLiteral("\r\n") + QStringLiteral("　行　　數： ");
-    int listed = 0;
-    garbage->First();
-    while (!garbage->Eof()) {
-        if (listed == 70) {
-            text += QStringLiteral("\r\n　　錯誤資料超過７０筆，以下資料行數不詳列！\r\n");
-            break;
-        }
-        text += QStringLiteral("  ") + garbage->FieldByName(QStringLiteral("FromLineNo"))->Text();
-        if (++listed % 7 == 0)
-            text += rowEnd;
-        garbage->Next();
-    }
-    text += QStringLiteral("\r\n　　　　　　資料格式有誤，無法審核！　　　　　　　　　");
-    RaiseError(text);
+    BindK01Cards(*ZEL_PAGE130, *dmAllPages);
 }
 
 QString TZelVerifyForm::trimAll(const QString &inS)
@@ -312,11 +293,9 @@ void TZelVerifyForm::N10Click() { OpenAuthorityPage(QStringLiteral("/alltax-decl
 
 void TZelVerifyForm::InportError()
 {
-    Errors->Clear();
-    Errors->InportError(ZEL_PAGE130->ClassError());
+    ImportK01Errors(*Errors, *ZEL_PAGE130);
     if (Errors->Count() == 0) {
-        ShowInfoMsg(QStringLiteral("【 媒申檔案：") + dmAllPages->FMainBAN + dmAllPages->TxtExt
-                    + QStringLiteral("　審  核  資  料  無  誤 】"));
+        ShowInfoMsg(CleanVerifyText(dmAllPages->FMainBAN, dmAllPages->TxtExt));
         return;
     }
     ShowErrorList(Errors->ComposeErrorStr(), QStringLiteral("2"), Errors->Count());

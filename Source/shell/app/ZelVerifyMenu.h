@@ -11,6 +11,7 @@ class QAction;
 class QMenu;
 class TError;
 class TZEL_Page130;
+struct TK01VerifyResult;
 
 // The background of the main window: white, the program's logo and the two columns of the
 // information panel, anchored to the screen's size.
@@ -74,8 +75,11 @@ private:
     void BuildMenu();
     void OpenAuthorityPage(const QString &path);
     void RunVerifyRoad();
-    bool LoadWorkCopy(const QString &chosen, QString &investorCount);
-    void RunContentRules(const QString &filing, const QString &investorCount);
+    // The engine's verification of the work copy, and the windows of its outcome; filing is
+    // the copy that the upload receives.
+    void VerifyWorkCopy(const QString &chosen, const QString &workCopy, const QString &filing);
+    void ShowVerifyStop(const TK01VerifyResult &result);
+    void ShowVerifyResult(const TK01VerifyResult &result, const QString &filing);
 
     TClientArea *FClientArea = nullptr;
     std::unique_ptr<nlohmann::ordered_json> FJsonDefs;

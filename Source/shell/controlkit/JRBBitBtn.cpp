@@ -43,8 +43,6 @@ TJRBBitBtn::TJRBBitBtn(QWidget *parent) : QPushButton(parent)
     resize(108, 25);
     setIconSize(QSize(14, 13));
     connect(this, &QAbstractButton::clicked, this, [this] { plat::runHandler(this, [this] { Click(); }); });
-    FKernel = FindKernel(this);
-    FKernelWidget = FKernel ? FKernel->KernelWidget() : nullptr;
 }
 
 TJRBBitBtn::~TJRBBitBtn() = default;
@@ -203,13 +201,12 @@ void TJRBBitBtn::Click()
 
 IJRBKernel *TJRBBitBtn::JRBKernel() const
 {
-    return FKernelWidget ? FKernel : nullptr;
+    return FKernelLink.Kernel();
 }
 
 void TJRBBitBtn::AttachKernel(IJRBKernel *kernel)
 {
-    FKernel = kernel;
-    FKernelWidget = kernel ? kernel->KernelWidget() : nullptr;
+    FKernelLink.Attach(kernel);
 }
 
 int TJRBBitBtn::KernelNotify(int code)

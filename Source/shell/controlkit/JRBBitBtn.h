@@ -94,6 +94,5 @@ private:
     int FModalResult = 0;
     int FNumGlyphs = 2;
     bool FActive = false;
-    IJRBKernel *FKernel = nullptr;
-    QPointer<QWidget> FKernelWidget;
+    TJRBKernelLink FKernelLink{this};
 };

@@ -37,10 +37,8 @@ TJRBEdit::TJRBEdit(QWidget *parent) : QLineEdit(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
-    // The kernel around a new edit is recorded without loading data from it: the form that
-    // creates the edit is not finished yet.
-    FKernel = FindKernel(this);
-    FKernelWidget = FKernel ? FKernel->KernelWidget() : nullptr;
+    // The kernel around a new edit is linked (FKernelLink) without loading data from it: the
+    // form that creates the edit is not finished yet.
 }
 
 TJRBEdit::~TJRBEdit()
@@ -365,42 +363,26 @@ bool TJRBEdit::HasError()
 
 IJRBKernel *TJRBEdit::JRBKernel() const
 {
-    return FKernelWidget ? FKernel : nullptr;
+    return FKernelLink.Kernel();
 }
 
 void TJRBEdit::AttachKernel(IJRBKernel *kernel)
 {
-    if (kernel == JRBKernel())
-        return;
-    FKernel = kernel;
-    FKernelWidget = kernel ? kernel->KernelWidget() : nullptr;
-    ResetControlData();
+    if (FKernelLink.Attach(kernel))
+        ResetControlData();
 }
 
 void TJRBEdit::ResetControlData()
 {
     if (FLoading || FDestroying)
         return;
-    QString value;
-    if (IJRBKernel *kernel = JRBKernel()) {
-        if (TJRBCaption *caption = FollowCaption())
-            caption->RefreshCaptionText();
-        value = kernel->GetFieldText(FJRBDataField);
-    }
-    if (OnResetData)
-        OnResetData(this, FJRBDataField, value);
-    setText(value);
+    setText(FKernelLink.ResetValue(this, FJRBDataField, FollowCaption(), OnResetData));
 }
 
 void TJRBEdit::RewriteControlData()
 {
-    if (!FAllowUpdate)
-        return;
-    QString value = text();
-    if (OnRewriteData)
-        OnRewriteData(this, FJRBDataField, value);
-    if (IJRBKernel *kernel = JRBKernel())
-        kernel->SetFieldText(FJRBDataField, value);
+    if (FAllowUpdate)
+        FKernelLink.Rewrite(this, FJRBDataField, text(), OnRewriteData);
 }
 
 void TJRBEdit::AddQueryValue()

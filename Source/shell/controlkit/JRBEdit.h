@@ -131,8 +131,7 @@ private:
     QChar FPasswordChar;
     QLocale FLocale;
 
-    IJRBKernel *FKernel = nullptr;
-    QPointer<QWidget> FKernelWidget;
+    TJRBKernelLink FKernelLink{this};
     bool FFocused = false;
     bool FLoading = false;
     bool FDestroying = false;

@@ -1,5 +1,7 @@
 #include "JRBKernelIntf.h"
 
+#include "JRBCaption.h"
+
 #include <QWidget>
 
 void RunKernelAction(IJRBKernel *kernel, TJRBActionType type)
@@ -51,4 +53,41 @@ IJRBKernel *FindKernel(const QWidget *control)
 bool IsFormShowing(const QWidget *control)
 {
     return control && control->window()->isVisible();
+}
+
+TJRBKernelLink::TJRBKernelLink(const QWidget *control)
+{
+    Attach(FindKernel(control));
+}
+
+bool TJRBKernelLink::Attach(IJRBKernel *kernel)
+{
+    if (kernel == Kernel())
+        return false;
+    FKernel = kernel;
+    FKernelWidget = kernel ? kernel->KernelWidget() : nullptr;
+    return true;
+}
+
+QString TJRBKernelLink::ResetValue(QObject *control, const QString &field, TJRBCaption *caption,
+                                   const TJRBSetData &onReset) const
+{
+    QString value;
+    if (IJRBKernel *kernel = Kernel()) {
+        if (caption)
+            caption->RefreshCaptionText();
+        value = kernel->GetFieldText(field);
+    }
+    if (onReset)
+        onReset(control, field, value);
+    return value;
+}
+
+void TJRBKernelLink::Rewrite(QObject *control, const QString &field, QString value,
+                             const TJRBSetData &onRewrite) const
+{
+    if (onRewrite)
+        onRewrite(control, field, value);
+    if (IJRBKernel *kernel = Kernel())
+        kernel->SetFieldText(field, value);
 }

@@ -3,9 +3,12 @@
 #include "FieldTypes.h"
 
 #include <QKeySequence>
+#include <QPointer>
 #include <QString>
 
+class QObject;
 class QWidget;
+class TJRBCaption;
 
 // What the data controls of the kit (edit, label, caption, bitmap button) need of the
 // data-control kernel, the record-editing panel around them. The kernel (TJRBKernel) is a widget
@@ -118,8 +121,6 @@ bool IsFormShowing(const QWidget *control);
 
 #include <functional>
 
-class QObject;
-
 // Events of the data controls.
 using TNotifyEvent = std::function<void(QObject *sender)>;
 // May change the value loaded from or written to the kernel.
@@ -129,3 +130,26 @@ using TCheckData = std::function<void(QObject *sender, const QString &fieldName,
                                       const QString &newValue, QString &errorMsg, bool &hasError)>;
 // May change or suppress (isQueryKey false) the query condition.
 using TQueryDataEvent = std::function<void(QObject *sender, QString &value, bool &isQueryKey)>;
+
+// The link of a data control to the kernel around it, held only while the kernel's widget
+// lives, and the exchange of a field's text between the control and the kernel.
+class TJRBKernelLink
+{
+public:
+    // Linked to the kernel among the control's ancestors, if any.
+    explicit TJRBKernelLink(const QWidget *control);
+    IJRBKernel *Kernel() const { return FKernelWidget ? FKernel : nullptr; }
+    // Links the kernel (nullptr: none); false when it is the linked one already.
+    bool Attach(IJRBKernel *kernel);
+    // The text a control shows for its field: the kernel's (its follow caption refreshed first),
+    // empty without a kernel; onReset may change it.
+    QString ResetValue(QObject *control, const QString &field, TJRBCaption *caption,
+                       const TJRBSetData &onReset) const;
+    // Writes the control's text to the kernel's field (without a kernel, nowhere); onRewrite may
+    // change it first.
+    void Rewrite(QObject *control, const QString &field, QString value, const TJRBSetData &onRewrite) const;
+
+private:
+    IJRBKernel *FKernel = nullptr;
+    QPointer<QWidget> FKernelWidget;
+};

@@ -7,8 +7,6 @@ TJRBLabel::TJRBLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     ApplyAlignment();
-    FKernel = FindKernel(this);
-    FKernelWidget = FKernel ? FKernel->KernelWidget() : nullptr;
 }
 
 TJRBLabel::~TJRBLabel()
@@ -113,42 +111,26 @@ void TJRBLabel::EndLoading()
 
 IJRBKernel *TJRBLabel::JRBKernel() const
 {
-    return FKernelWidget ? FKernel : nullptr;
+    return FKernelLink.Kernel();
 }
 
 void TJRBLabel::AttachKernel(IJRBKernel *kernel)
 {
-    if (kernel == JRBKernel())
-        return;
-    FKernel = kernel;
-    FKernelWidget = kernel ? kernel->KernelWidget() : nullptr;
-    ResetControlData();
+    if (FKernelLink.Attach(kernel))
+        ResetControlData();
 }
 
 void TJRBLabel::ResetControlData()
 {
     if (FLoading || FDestroying)
         return;
-    QString value;
-    if (IJRBKernel *kernel = JRBKernel()) {
-        if (TJRBCaption *caption = FollowCaption())
-            caption->RefreshCaptionText();
-        value = kernel->GetFieldText(FJRBDataField);
-    }
-    if (OnResetData)
-        OnResetData(this, FJRBDataField, value);
-    SetCaption(value);
+    SetCaption(FKernelLink.ResetValue(this, FJRBDataField, FollowCaption(), OnResetData));
 }
 
 void TJRBLabel::RewriteControlData()
 {
-    if (!FAllowUpdate)
-        return;
-    QString value = text();
-    if (OnRewriteData)
-        OnRewriteData(this, FJRBDataField, value);
-    if (IJRBKernel *kernel = JRBKernel())
-        kernel->SetFieldText(FJRBDataField, value);
+    if (FAllowUpdate)
+        FKernelLink.Rewrite(this, FJRBDataField, text(), OnRewriteData);
 }
 
 int TJRBLabel::KernelNotify(int code)

@@ -65,8 +65,7 @@ private:
     TAlignment FAlignment = taLeftJustify;
     TTextLayout FLayout = tlCenter;
     bool FAutoSize = true;
-    IJRBKernel *FKernel = nullptr;
-    QPointer<QWidget> FKernelWidget;
+    TJRBKernelLink FKernelLink{this};
     bool FLoading = false;
     bool FDestroying = false;
 };
