@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <string>
 
-
 namespace {
 class DecliningPresenter final : public plat::Presenter
 {
@@ -64,7 +63,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 }
 
 namespace fuzz {
-QString workDir() { return QDir(g_tree->path()).filePath(QStringLiteral("work")); }
+QString workDir()
+{
+    return QDir(g_tree->path()).filePath(QStringLiteral("work"));
+}
 
 QString writeInput(const QString &name, const uint8_t *data, size_t size)
 {

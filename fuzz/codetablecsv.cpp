@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         withTable([&](TMemoryParsing &t) { t.LoadFromTxtFile(path, encoding); });
     }
-    withTable([&](TMemoryParsing &t) { t.LoadFromNewCSV(path, false, TTextEncoding::UTF8, true, QStringLiteral("|")); });
+    withTable([&](TMemoryParsing &t) {
+        t.LoadFromNewCSV(path, false, TTextEncoding::UTF8, true, QStringLiteral("|"));
+    });
     withTable([&](TMemoryParsing &t) {
         t.LoadFromNewCSVText(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)),
                              QStringLiteral("TaxAdd.dat"), true);

@@ -20,8 +20,8 @@ struct Setup
 };
 
 const Setup kSetups[] = {
-    {TTaxType::JAF, nullptr, true},          {TTaxType::JAF, nullptr, false},
-    {TTaxType::ZEL, "A123456789", true},     {TTaxType::OBR, "obr-caller", true},
+    {TTaxType::JAF, nullptr, true},      {TTaxType::JAF, nullptr, false},
+    {TTaxType::ZEL, "A123456789", true}, {TTaxType::OBR, "obr-caller", true},
     {TTaxType::YTH, "稅籍密碼ab", true}, {TTaxType::DEF, "quillmorn", true},
     {TTaxType::DEF, "quillmorn", false},
 };

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         (void)ini.toBytes();
         try {
-            ini.writeString(sections.value(0, QStringLiteral("Upload")), QStringLiteral("Key"), QStringLiteral("值"));
+            ini.writeString(sections.value(0, QStringLiteral("Upload")), QStringLiteral("Key"),
+                            QStringLiteral("值"));
             ini.deleteKey(sections.value(1), QStringLiteral("x"));
             ini.eraseSection(sections.value(2));
             (void)ini.toBytes();

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString folder = QDir(fuzz::workDir()).filePath(QStringLiteral("receipts"));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\n');
+    const QList<QByteArray> lines =
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)).split('\n');
     for (const QByteArray &line : lines) {
         const QString name = QString::fromUtf8(line);
         // Only what a folder can hold.
@@ -28,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QSet<QString> items;
     for (const QString &name : files) {
         const QString item = ReceiptListItem(name);
-        if (!name.endsWith(QLatin1String(".rpt")) || !IsBusinessNoValid(item.left(8)) || items.contains(item) ||
-            !QFile::exists(QDir(folder).filePath(name)))
+        if (!name.endsWith(QLatin1String(".rpt")) || !IsBusinessNoValid(item.left(8)) ||
+            items.contains(item) || !QFile::exists(QDir(folder).filePath(name)))
             __builtin_trap(); // only receipt files, one per item
         items.insert(item);
         QStringList fields;

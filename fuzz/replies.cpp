@@ -69,12 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString corporation = GetDataNameValue(reply, QStringLiteral("corporation"));
     for (const QString &name : {ReceiptFileName(QStringLiteral("04595257"), corporation),
                                 ReceiptFileName(QStringLiteral("04595257"), reply)}) {
-        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) ||
-            name.contains(QChar(0)) || name.toUtf8().size() > 255)
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+            name.startsWith(QLatin1Char('.')) || name.contains(QChar(0)) || name.toUtf8().size() > 255)
             __builtin_trap();
     }
     const QString line = ReceiptLine(QStringLiteral("04595257"), reply, QStringLiteral("3"));
-    if (line.count(QLatin1Char('|')) != 9 || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+    if (line.count(QLatin1Char('|')) != 9 || line.contains(QLatin1Char('\r')) ||
+        line.contains(QLatin1Char('\n')))
         __builtin_trap(); // ten fields on one line
     for (int mode : {0, 1, 2}) {
         ReplyMode = mode;

@@ -14,8 +14,11 @@
 namespace {
 QStringList definition()
 {
-    return {QStringLiteral("[CARD]"), QStringLiteral("R_01,STRING,8,BAN"), QStringLiteral("R_02,STRING,7,serial"),
-            QStringLiteral("A_01,NUMBER,14,amount"), QStringLiteral("A_02,STRING,10,name"),
+    return {QStringLiteral("[CARD]"),
+            QStringLiteral("R_01,STRING,8,BAN"),
+            QStringLiteral("R_02,STRING,7,serial"),
+            QStringLiteral("A_01,NUMBER,14,amount"),
+            QStringLiteral("A_02,STRING,10,name"),
             QStringLiteral("A_03,DATE,7,date")};
 }
 

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(fixed.constData()), uInt(trailer));
         qToLittleEndian<quint32>(quint32(crc), fixed.data() + trailer);
         if (fixed != QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))) {
-            fuzz::writeInput(QStringLiteral("upload.arc"), reinterpret_cast<const uint8_t *>(fixed.constData()),
-                             size_t(fixed.size()));
+            fuzz::writeInput(QStringLiteral("upload.arc"),
+                             reinterpret_cast<const uint8_t *>(fixed.constData()), size_t(fixed.size()));
             readArchive(path);
         }
     }

@@ -10,10 +10,28 @@ QString setting(const char *name, const char *fallback)
 }
 } // namespace
 
-QString ProgramTitle() { return setting("ProgramTitle", "營利事業投資人明細及分配盈餘表媒體申報審核系統"); }
+QString ProgramTitle()
+{
+    return setting("ProgramTitle", "營利事業投資人明細及分配盈餘表媒體申報審核系統");
+}
 // Placeholders until an installation sets the real contacts.
-QString SupportTelephone() { return setting("SupportTelephone", "(02)0000-0000"); }
-QString SupportFax() { return setting("SupportFax", "(02)0000-0000"); }
-QString SupportEmail() { return setting("SupportEmail", "support@etax.example"); }
-QString AuthorityWebAddress() { return setting("AuthorityWebAddress", "https://etax.example"); }
-QString AuthorityTollFree() { return setting("AuthorityTollFree", "0800-000-000"); }
+QString SupportTelephone()
+{
+    return setting("SupportTelephone", "(02)0000-0000");
+}
+QString SupportFax()
+{
+    return setting("SupportFax", "(02)0000-0000");
+}
+QString SupportEmail()
+{
+    return setting("SupportEmail", "support@etax.example");
+}
+QString AuthorityWebAddress()
+{
+    return setting("AuthorityWebAddress", "https://etax.example");
+}
+QString AuthorityTollFree()
+{
+    return setting("AuthorityTollFree", "0800-000-000");
+}

@@ -8,8 +8,14 @@
 #include <array>
 
 namespace {
-bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-int digitAt(const QString &s, qsizetype i) { return s.at(i).unicode() - '0'; }
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+int digitAt(const QString &s, qsizetype i)
+{
+    return s.at(i).unicode() - '0';
+}
 
 // Reads a date part as a number only when it is all digits; anything else reads as 0.
 int datePart(const QString &text, qsizetype from, qsizetype length)
@@ -139,8 +145,8 @@ QString FormatROCDate(const QString &isROCDate, const QString &isDateFormat)
     } else if (!isDateFormat.contains(QStringLiteral("前"))) {
         out.replace(QStringLiteral("民國"), QStringLiteral("民國前"));
     }
-    auto replaceToken = [&](const QString &big, const QString &small, const QString &value, qsizetype bigWidth,
-                            qsizetype smallWidth) {
+    auto replaceToken = [&](const QString &big, const QString &small, const QString &value,
+                            qsizetype bigWidth, qsizetype smallWidth) {
         const QString stripped = stripFrontZeros(value);
         if (isDateFormat.contains(big))
             out.replace(big, fillLeft(stripped, bigWidth));
@@ -171,7 +177,10 @@ QString ToFullWidthDigits(const QString &digits)
     return out;
 }
 
-bool IsBlankText(const QString &text) { return plat::trim(text).isEmpty(); }
+bool IsBlankText(const QString &text)
+{
+    return plat::trim(text).isEmpty();
+}
 
 bool IsAllBlanks(const QString &text)
 {
@@ -182,7 +191,10 @@ bool IsAllBlanks(const QString &text)
     return true;
 }
 
-bool IsDigitChar(QChar c) { return isAsciiDigit(c); }
+bool IsDigitChar(QChar c)
+{
+    return isAsciiDigit(c);
+}
 
 bool IsDigitsOrDots(const QString &text)
 {
@@ -203,7 +215,10 @@ bool IsDigitsOnly(const QString &text)
     return true;
 }
 
-bool IsBlankField(const QString &text) { return !text.isEmpty() && plat::trim(text).isEmpty(); }
+bool IsBlankField(const QString &text)
+{
+    return !text.isEmpty() && plat::trim(text).isEmpty();
+}
 
 bool IsBadAmountText(const QString &text)
 {

@@ -36,8 +36,14 @@ QString programDir()
     return QFileInfo(realExecutablePath()).absolutePath();
 }
 
-QString programParentDir() { return parentOf(programDir()); }
-QString programGrandparentDir() { return parentOf(programParentDir()); }
+QString programParentDir()
+{
+    return parentOf(programDir());
+}
+QString programGrandparentDir()
+{
+    return parentOf(programParentDir());
+}
 
 QString programFilePath()
 {
@@ -70,7 +76,8 @@ QString findFileCaseInsensitive(const QString &dir, const QString &name)
     if (QFileInfo::exists(exact))
         return exact;
     const QDir folder(dir);
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return joinPath(dir, entry);

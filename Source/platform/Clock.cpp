@@ -32,7 +32,10 @@ const Clock &clock()
     return c ? *c : g_system;
 }
 
-void setClock(const Clock *c) { g_clock = c; }
+void setClock(const Clock *c)
+{
+    g_clock = c;
+}
 
 int randomInt(int range)
 {

@@ -42,7 +42,8 @@ void TComponent::FreeNotification(TComponent *other)
         return;
     if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), other) == FFreeNotifies.end())
         FFreeNotifies.push_back(other);
-    if (std::find(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this) == other->FFreeNotifies.end())
+    if (std::find(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this) ==
+        other->FFreeNotifies.end())
         other->FFreeNotifies.push_back(this);
 }
 
@@ -64,7 +65,10 @@ void TComponent::Notification(TComponent *component, TOperation operation)
     }
 }
 
-void TComponent::insertComponent(TComponent *child) { FComponents.push_back(child); }
+void TComponent::insertComponent(TComponent *child)
+{
+    FComponents.push_back(child);
+}
 
 void TComponent::removeComponent(TComponent *child)
 {

@@ -9,8 +9,17 @@
 class TComponent
 {
 public:
-    enum TOperation { opInsert, opRemove };
-    enum TComponentStateFlag { csLoading = 1, csDesigning = 2, csDestroying = 4 };
+    enum TOperation
+    {
+        opInsert,
+        opRemove
+    };
+    enum TComponentStateFlag
+    {
+        csLoading = 1,
+        csDesigning = 2,
+        csDestroying = 4
+    };
 
     explicit TComponent(TComponent *owner = nullptr);
     virtual ~TComponent();

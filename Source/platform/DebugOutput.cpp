@@ -8,8 +8,14 @@ namespace {
 std::atomic<bool> g_enabled{false};
 }
 
-void setDebugOutputEnabled(bool enabled) { g_enabled = enabled; }
-bool debugOutputEnabled() { return g_enabled; }
+void setDebugOutputEnabled(bool enabled)
+{
+    g_enabled = enabled;
+}
+bool debugOutputEnabled()
+{
+    return g_enabled;
+}
 
 void debugOutput(const QString &text)
 {

@@ -31,7 +31,8 @@ QByteArray drawPages(const std::vector<PdfPageImage> &pages)
     QPainter painter;
     for (size_t i = 0; i < pages.size(); ++i) {
         const PdfPageImage &page = pages[i];
-        writer.setPageSize(QPageSize(page.pageSizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(page.pageSizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         if (i == 0) {
             if (!painter.begin(&writer))
                 throw Exception(QStringLiteral("無法開始寫入PDF檔"));
@@ -60,8 +61,8 @@ QByteArray encrypt(const QByteArray &plain, const QString &password)
         pdf.processMemoryFile("report.pdf", plain.constData(), size_t(plain.size()));
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
-        writer.setR6EncryptionParameters(pw.constData(), pw.constData(), false, false, false, false, false, false,
-                                         qpdf_r3p_full, true);
+        writer.setR6EncryptionParameters(pw.constData(), pw.constData(), false, false, false, false, false,
+                                         false, qpdf_r3p_full, true);
         writer.write();
         if (pdf.anyWarnings()) {
             const std::vector<QPDFExc> warnings = pdf.getWarnings();

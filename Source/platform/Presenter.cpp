@@ -17,5 +17,8 @@ Presenter &presenter()
     return *p;
 }
 
-void setPresenter(Presenter *p) { g_presenter = p; }
+void setPresenter(Presenter *p)
+{
+    g_presenter = p;
+}
 } // namespace plat

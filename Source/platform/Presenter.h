@@ -10,9 +10,17 @@
 // program installs the Qt presenter, tests a scripted one.
 namespace plat {
 
-enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgIcon
+{
+    None,
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
-enum MsgButton : unsigned {
+enum MsgButton : unsigned
+{
     NoButton = 0,
     Ok = 1u << 0,
     Cancel = 1u << 1,
@@ -35,7 +43,12 @@ struct MessageBoxRequest
 
 struct FileDialogRequest
 {
-    enum Kind { Open, Save, Folder };
+    enum Kind
+    {
+        Open,
+        Save,
+        Folder
+    };
     Kind kind = Open;
     QString caption;
     QString directory;

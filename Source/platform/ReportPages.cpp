@@ -171,16 +171,36 @@ QString Report::paperSizeName() const
 {
     QString name;
     switch (paper) {
-    case QPageSize::A3: name = QStringLiteral("A3"); break;
-    case QPageSize::A4: name = QStringLiteral("A4"); break;
-    case QPageSize::A5: name = QStringLiteral("A5"); break;
-    case QPageSize::B4: name = QStringLiteral("B4"); break;
-    case QPageSize::B5: name = QStringLiteral("B5"); break;
-    case QPageSize::Letter: name = QStringLiteral("Letter"); break;
-    case QPageSize::Legal: name = QStringLiteral("Legal"); break;
-    case QPageSize::Executive: name = QStringLiteral("Executive"); break;
-    case QPageSize::Tabloid: name = QStringLiteral("Tabloid"); break;
-    default: name = QStringLiteral("Custom"); break;
+    case QPageSize::A3:
+        name = QStringLiteral("A3");
+        break;
+    case QPageSize::A4:
+        name = QStringLiteral("A4");
+        break;
+    case QPageSize::A5:
+        name = QStringLiteral("A5");
+        break;
+    case QPageSize::B4:
+        name = QStringLiteral("B4");
+        break;
+    case QPageSize::B5:
+        name = QStringLiteral("B5");
+        break;
+    case QPageSize::Letter:
+        name = QStringLiteral("Letter");
+        break;
+    case QPageSize::Legal:
+        name = QStringLiteral("Legal");
+        break;
+    case QPageSize::Executive:
+        name = QStringLiteral("Executive");
+        break;
+    case QPageSize::Tabloid:
+        name = QStringLiteral("Tabloid");
+        break;
+    default:
+        name = QStringLiteral("Custom");
+        break;
     }
     if (orientation == QPageLayout::Landscape)
         name += QStringLiteral(" Landscape");
@@ -316,7 +336,8 @@ QImage Report::pageImage(int pageNo, double scale) const
 
 void Report::print(QPrinter &printer) const
 {
-    QPageLayout layout(paper == QPageSize::Custom ? QPageSize(customSizeMm, QPageSize::Millimeter) : QPageSize(paper),
+    QPageLayout layout(paper == QPageSize::Custom ? QPageSize(customSizeMm, QPageSize::Millimeter)
+                                                  : QPageSize(paper),
                        orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setPageLayout(layout);
     printer.setFullPage(true);
@@ -330,8 +351,8 @@ void Report::print(QPrinter &printer) const
         if (page > first)
             printer.newPage();
         const QImage image = pageImage(page, std::min(scale, 3.0));
-        painter.drawImage(QRectF(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size()),
-                          image);
+        painter.drawImage(
+            QRectF(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size()), image);
     }
     painter.end();
 }

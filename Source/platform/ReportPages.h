@@ -60,7 +60,13 @@ public:
 class ReportShape final : public ReportItem
 {
 public:
-    enum Kind { Rectangle, HorizontalLine, VerticalLine, Ellipse };
+    enum Kind
+    {
+        Rectangle,
+        HorizontalLine,
+        VerticalLine,
+        Ellipse
+    };
     std::unique_ptr<ReportItem> clone() const override { return std::make_unique<ReportShape>(*this); }
     void paint(QPainter &painter, const QRectF &rect) const override;
 
@@ -103,8 +109,7 @@ class ReportBand
 public:
     explicit ReportBand(QString name, double heightMm) : name(std::move(name)), heightMm(heightMm) {}
 
-    template <typename T>
-    T *add(const QRectF &geometryMm)
+    template <typename T> T *add(const QRectF &geometryMm)
     {
         auto item = std::make_unique<T>();
         item->geometry = geometryMm;

@@ -26,8 +26,8 @@ std::unique_ptr<QSettings> openStore()
 {
     if (!g_file.isEmpty())
         return std::make_unique<QSettings>(g_file, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZelVerify"),
-                                       QStringLiteral("ZelVerify"));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("ZelVerify"), QStringLiteral("ZelVerify"));
 }
 
 [[noreturn]] void cannotSave(const QString &file, const QString &why)

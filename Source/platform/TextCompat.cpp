@@ -228,7 +228,8 @@ QString formatDateTime(const QString &pattern, const QDateTime &when)
         qsizetype n = 0;
         if (lc == QLatin1Char('y')) {
             n = run(lc);
-            out += n >= 3 ? QString::number(date.year()).rightJustified(4, QLatin1Char('0')) : two(date.year() % 100);
+            out += n >= 3 ? QString::number(date.year()).rightJustified(4, QLatin1Char('0'))
+                          : two(date.year() % 100);
         } else if (lc == QLatin1Char('m')) {
             n = run(lc);
             // "mm" right after an hour means minutes, as in the runtime.
@@ -279,8 +280,8 @@ qint64 valInt64(const QString &text, int *errorPos)
     } else if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text.at(i) == QLatin1Char('0')
-               && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
+               (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -362,7 +363,8 @@ bool isAllDigits(const QString &text)
 }
 
 namespace {
-const QString kNoMapping = QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+const QString kNoMapping =
+    QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
 // Without ConvertInitialBom the decoder drops a U+FEFF at the start of every text it decodes.
 constexpr auto kKeepInitialFeff = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 } // namespace
@@ -399,8 +401,8 @@ bool codePageIsUtf8(const QString &name)
     return n == QLatin1String("UTF8") || n == QLatin1String("65001");
 }
 
-QByteArray iconvConvert(const QByteArray &input, const char *to, const char *from, const QByteArray &replacement,
-                        int unitSize)
+QByteArray iconvConvert(const QByteArray &input, const char *to, const char *from,
+                        const QByteArray &replacement, int unitSize)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1))
@@ -478,7 +480,8 @@ QString fromAnsi(const QByteArray &bytes)
     }
     if (ascii)
         return QString::fromLatin1(bytes);
-    const QByteArray utf16 = iconvConvert(bytes, "UTF-16LE", cp.toLatin1().constData(), QByteArray("\x3f\x00", 2), 1);
+    const QByteArray utf16 =
+        iconvConvert(bytes, "UTF-16LE", cp.toLatin1().constData(), QByteArray("\x3f\x00", 2), 1);
     return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
 }
 
@@ -487,8 +490,8 @@ bool isAnsiLeadByte(unsigned char byte)
     const QString cp = ansiCodePage().toUpper();
     if (codePageIsUtf8(cp))
         return false;
-    if (cp == QLatin1String("CP950") || cp == QLatin1String("BIG5") || cp == QLatin1String("CP936")
-        || cp == QLatin1String("GBK") || cp == QLatin1String("CP949"))
+    if (cp == QLatin1String("CP950") || cp == QLatin1String("BIG5") || cp == QLatin1String("CP936") ||
+        cp == QLatin1String("GBK") || cp == QLatin1String("CP949"))
         return byte >= 0x81 && byte <= 0xFE;
     if (cp == QLatin1String("CP932") || cp == QLatin1String("SHIFT_JIS"))
         return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);

@@ -33,7 +33,10 @@ QString trimRight(const QString &text);
 
 // One argument of format(): a whole number, a floating-point number or a text.
 using FormatArg = std::variant<qint64, double, QString>;
-inline FormatArg fmtArg(int v) { return qint64(v); }
+inline FormatArg fmtArg(int v)
+{
+    return qint64(v);
+}
 
 // printf-like formatting with the runtime's directives: %d %u %x %s %f %n %e %g and %%,
 // with optional "-", width and precision; widths count UTF-16 code units. A directive

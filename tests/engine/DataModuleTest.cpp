@@ -425,7 +425,8 @@ TEST(Utf8CheckTest, AgreesWithTheStrictDecoder)
                                 "\xF5\x80\x80\x80", // no such lead byte
                                 "\xE7\x8E",         // cut short
                                 "\x80",             // lone continuation
-                                "a\xE7\x8E" "b",    // cut short inside
+                                "a\xE7\x8E"
+                                "b", // cut short inside
                                 "\xE7\x8E\x8B\xFF"};
     for (const QByteArray &bytes : cases)
         EXPECT_EQ(IsWellFormedUtf8(bytes), plat::isValidUtf8(bytes)) << bytes.toHex().toStdString();

@@ -9,8 +9,8 @@ TEST(IdCheck, BusinessNumbers)
 {
     const std::pair<const char *, bool> cases[] = {
         {"04595257", true},  {" 04595257 ", true}, {"04595258", false},
-        {"10000073", true},  // only through the second total (seventh digit 7 read as 1)
-        {"10000074", true},  // only through the first total
+        {"10000073", true}, // only through the second total (seventh digit 7 read as 1)
+        {"10000074", true}, // only through the first total
         {"10000075", false}, {"0459525", false},   {"045952570", false},
         {"0459525A", false}, {"", false},          {"０４５９５２５７", false},
     };
@@ -23,8 +23,8 @@ TEST(IdCheck, BusinessNumbers)
 TEST(IdCheck, PersonalIds)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"A123456789", true},  {"A823456783", true},   {" A123456789 ", true}, {"a123456789", false},
-        {"A123456788", false}, {"A12345678", false},   {"A1234567890", false}, {"AB23456789", false},
+        {"A123456789", true},  {"A823456783", true}, {" A123456789 ", true}, {"a123456789", false},
+        {"A123456788", false}, {"A12345678", false}, {"A1234567890", false}, {"AB23456789", false},
         {"1123456789", false}, {"", false},
     };
     for (const auto &[text, valid] : cases)
@@ -35,12 +35,13 @@ TEST(IdCheck, PersonalIds)
 
 TEST(IdCheck, RocDates)
 {
-    const std::pair<const char *, bool> cases[] = {
-        {"1130229", true},  {"1130229 ", true}, {"1140229", false}, {" 1130229", false},
-        {"1141301", false}, {"1140100", false}, {"11401011", false}, {"0010101", true},
-        {"113$C01", false},  // parts count only when all digits
-        {"113 229", false},  {"", false},
-    };
+    const std::pair<const char *, bool> cases[] =
+        {
+            {"1130229", true},   {"1130229 ", true}, {"1140229", false},
+            {" 1130229", false}, {"1141301", false}, {"1140100", false},
+            {"11401011", false}, {"0010101", true},  {"113$C01", false}, // parts count only when all digits
+            {"113 229", false},  {"", false},
+        };
     for (const auto &[text, valid] : cases)
         EXPECT_EQ(IsRocDateValid(u(text)), valid) << text;
     EXPECT_TRUE(IsValidYMD(2000, 2, 29));

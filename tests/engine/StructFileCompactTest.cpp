@@ -97,15 +97,16 @@ protected:
 TEST_F(StructFileCompactTest, ReadsAsThePaddedRecordAfterStoringAndOnTheCursor)
 {
     const char *const lines[] = {
-        "12345678|000|12|王小明",                      // every value shorter than its field
-        "12345678|001|00000000000012|十個字的投資人姓名呀",  // values exactly as long as their fields
-        "123456789|ABCDE|7|名稱超過十個字元的投資人姓名",    // longer values stay whole
-        "ab  |  c|-5 |tail  |ignored|values",            // blanks inside values are values
-        "87654321|001",                                  // missing values are empty
-        "",                                              // an empty line
-        "😀😀😀😀|x|1|😀",                                 // characters outside the BMP
-        "\xEF\xBB\xBF" "11111111|002|3|bom",             // a U+FEFF at the start is a character
-        "|||",                                           // every value empty
+        "12345678|000|12|王小明",                           // every value shorter than its field
+        "12345678|001|00000000000012|十個字的投資人姓名呀", // values exactly as long as their fields
+        "123456789|ABCDE|7|名稱超過十個字元的投資人姓名",   // longer values stay whole
+        "ab  |  c|-5 |tail  |ignored|values",               // blanks inside values are values
+        "87654321|001",                                     // missing values are empty
+        "",                                                 // an empty line
+        "😀😀😀😀|x|1|😀",                                       // characters outside the BMP
+        "\xEF\xBB\xBF"
+        "11111111|002|3|bom", // a U+FEFF at the start is a character
+        "|||",                // every value empty
     };
     const auto type = makeCard();
     std::vector<Expected> expected;
@@ -203,7 +204,8 @@ TEST_F(StructFileCompactTest, ManyRecordsReadBackExactly)
     for (type->First(); !type->Eof(); type->Next(), ++n) {
         const Expected e = expect(lines[n], int(n + 1), *type, true);
         for (int i = 0; i < type->FieldCount(); ++i) {
-            ASSERT_EQ(type->FieldByIndex(i)->AsString(), e.Padded(*type, i)) << "record " << n << " field " << i;
+            ASSERT_EQ(type->FieldByIndex(i)->AsString(), e.Padded(*type, i))
+                << "record " << n << " field " << i;
         }
         if (n % 997 == 0 || n == 12345) {
             ASSERT_EQ(type->CurrentRecordBytes(), e.Bytes(*type)) << "record " << n;

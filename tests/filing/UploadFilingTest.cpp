@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 #include <mutex>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 

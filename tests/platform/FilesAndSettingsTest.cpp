@@ -39,7 +39,9 @@ TEST(SafeFile, ReplacesContentAndLeavesNoTemporaryFile)
     EXPECT_EQ(readWholeFile(path), QByteArray("new content"));
     EXPECT_EQ(QDir(tree.root()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     plat::writeFileSafely(tree.root() + QStringLiteral("/fresh.dat"), "x");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(tree.root() + QStringLiteral("/fresh.dat")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -47,7 +49,8 @@ TEST(SafeFile, ReplacesContentAndLeavesNoTemporaryFile)
 TEST(SafeFile, FailureKeepsOldFileAndRaises)
 {
     TempTree tree;
-    EXPECT_THROW(plat::writeFileSafely(tree.root() + QStringLiteral("/missing/folder/x.dat"), "data"), Exception);
+    EXPECT_THROW(plat::writeFileSafely(tree.root() + QStringLiteral("/missing/folder/x.dat"), "data"),
+                 Exception);
     // A target that is a folder cannot be replaced; nothing else must change.
     QDir(tree.root()).mkdir(QStringLiteral("isdir"));
     EXPECT_THROW(plat::writeFileSafely(tree.root() + QStringLiteral("/isdir"), "data"), Exception);
@@ -57,8 +60,10 @@ TEST(SafeFile, FailureKeepsOldFileAndRaises)
 
 TEST(Settings, RegistryKeysIgnoreCaseAndSeparators)
 {
-    plat::setRegistryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath"), QStringLiteral("/x"));
-    EXPECT_EQ(plat::registryValue(QStringLiteral("\\Software\\KROV\\zel"), QStringLiteral("vuploadpath")).toString(),
+    plat::setRegistryValue(QStringLiteral("Software\\Krov\\Zel"), QStringLiteral("VUploadPath"),
+                           QStringLiteral("/x"));
+    EXPECT_EQ(plat::registryValue(QStringLiteral("\\Software\\KROV\\zel"), QStringLiteral("vuploadpath"))
+                  .toString(),
               QStringLiteral("/x"));
     EXPECT_TRUE(plat::registryKeyExists(QStringLiteral("software/krov")));
     EXPECT_FALSE(plat::registryKeyExists(QStringLiteral("software/other")));

@@ -1,6 +1,6 @@
+#include "ReportPages.h"
 #include "Exceptions.h"
 #include "PdfWriter.h"
-#include "ReportPages.h"
 
 #include <QDir>
 #include <QFile>

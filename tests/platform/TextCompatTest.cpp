@@ -1,5 +1,5 @@
-#include "Exceptions.h"
 #include "TextCompat.h"
+#include "Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,15 @@ TEST(Format, DirectivesWidthsAndPrecision)
     for (const FormatCase &c : cases) {
         QString out;
         switch (c.args.size()) {
-        case 1: out = format(QString::fromUtf8(c.pattern), {c.args[0]}); break;
-        case 2: out = format(QString::fromUtf8(c.pattern), {c.args[0], c.args[1]}); break;
-        case 3: out = format(QString::fromUtf8(c.pattern), {c.args[0], c.args[1], c.args[2]}); break;
+        case 1:
+            out = format(QString::fromUtf8(c.pattern), {c.args[0]});
+            break;
+        case 2:
+            out = format(QString::fromUtf8(c.pattern), {c.args[0], c.args[1]});
+            break;
+        case 3:
+            out = format(QString::fromUtf8(c.pattern), {c.args[0], c.args[1], c.args[2]});
+            break;
         }
         EXPECT_EQ(out, QString::fromUtf8(c.expected)) << c.pattern;
     }
@@ -63,7 +69,8 @@ TEST(Format, MissingArgumentRaises)
 TEST(FormatDateTime, Tokens)
 {
     const QDateTime when(QDate(2025, 3, 7), QTime(9, 5, 2, 7));
-    EXPECT_EQ(formatDateTime(QStringLiteral("yyyy/mm/dd-hh:nn:ss"), when), QStringLiteral("2025/03/07-09:05:02"));
+    EXPECT_EQ(formatDateTime(QStringLiteral("yyyy/mm/dd-hh:nn:ss"), when),
+              QStringLiteral("2025/03/07-09:05:02"));
     EXPECT_EQ(formatDateTime(QStringLiteral("yyyymmdd"), when), QStringLiteral("20250307"));
     EXPECT_EQ(formatDateTime(QStringLiteral("hh:mm 'at' zzz"), when), QStringLiteral("09:05 at 007"));
 }
@@ -78,9 +85,18 @@ struct ValCase
 TEST(ValInt64, ReadsAsFarAsItReads)
 {
     const ValCase cases[] = {
-        {"12", 12, 0},      {"12.50", 12, 3},   {"1,000", 1, 2},  {"abc", 0, 1},
-        {"-5", -5, 0},      {"$1F", 31, 0},     {"0x1F", 31, 0},  {"x1f", 31, 0},
-        {"  7", 7, 0},      {"", 0, 1},         {"-", 0, 2},      {"7 ", 7, 2},
+        {"12", 12, 0},
+        {"12.50", 12, 3},
+        {"1,000", 1, 2},
+        {"abc", 0, 1},
+        {"-5", -5, 0},
+        {"$1F", 31, 0},
+        {"0x1F", 31, 0},
+        {"x1f", 31, 0},
+        {"  7", 7, 0},
+        {"", 0, 1},
+        {"-", 0, 2},
+        {"7 ", 7, 2},
         {"9223372036854775807", 9223372036854775807LL, 0},
         {"92233720368547758070", 9223372036854775807LL, 20},
         {"-9223372036854775808", qint64(-9223372036854775807LL - 1), 0},
@@ -100,9 +116,9 @@ TEST(Utf8, StrictDecoderRaisesOnInvalidInput)
 {
     EXPECT_EQ(decodeUtf8Strict(QByteArray("\xE4\xB8\xAD")), QStringLiteral("中"));
     EXPECT_THROW(decodeUtf8Strict(QByteArray("ab\xFF")), EEncodingError);
-    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xE4\xB8")), EEncodingError);       // truncated
-    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xC0\xAF")), EEncodingError);       // overlong
-    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xED\xA0\x80")), EEncodingError);   // surrogate
+    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xE4\xB8")), EEncodingError);     // truncated
+    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xC0\xAF")), EEncodingError);     // overlong
+    EXPECT_THROW(decodeUtf8Strict(QByteArray("\xED\xA0\x80")), EEncodingError); // surrogate
     EXPECT_FALSE(isValidUtf8(QByteArray("\xA4\xA4")));
     EXPECT_TRUE(isValidUtf8(QByteArray()));
 }
@@ -127,7 +143,8 @@ TEST(AnsiCodePage, RoundTripsBig5AndMarksUnmappable)
 {
     setAnsiCodePage(QStringLiteral("CP950"));
     const QByteArray big5 = toAnsi(QStringLiteral("中文A"));
-    EXPECT_EQ(big5, QByteArray("\xA4\xA4\xA4\xE5" "A"));
+    EXPECT_EQ(big5, QByteArray("\xA4\xA4\xA4\xE5"
+                               "A"));
     EXPECT_EQ(fromAnsi(big5), QStringLiteral("中文A"));
     // One "?" per UTF-16 code unit that has no mapping.
     EXPECT_EQ(toAnsi(QString::fromUtf8("\xF0\x9F\x98\x80x")), QByteArray("??x"));

@@ -61,7 +61,10 @@ protected:
         const QString listFile = tree.write(QStringLiteral("ZEL/K01/Dlist.dat"), list);
         return CheckInstalledDlls(tree.programDir(), listFile);
     }
-    QString line(const QString &name) const { return tree.programDir() + QLatin1Char('/') + name + QStringLiteral("\r\n"); }
+    QString line(const QString &name) const
+    {
+        return tree.programDir() + QLatin1Char('/') + name + QStringLiteral("\r\n");
+    }
 };
 
 } // namespace
@@ -83,7 +86,8 @@ TEST_F(DllCheck, ListedLibrariesPassWithOrWithoutTheirChecksum)
     lib(QStringLiteral("libc.so.1.2"));
     lib(QStringLiteral("libd.so"));
     // A byte-order mark, CR, CR LF and LF line ends, an empty checksum and a third field.
-    EXPECT_TRUE(check("\xEF\xBB\xBF" "liba.so\rlibb.so.1|352441C2\r\nlibc.so.1.2|352441C2|ignored\nlibd.so|"));
+    EXPECT_TRUE(check("\xEF\xBB\xBF"
+                      "liba.so\rlibb.so.1|352441C2\r\nlibc.so.1.2|352441C2|ignored\nlibd.so|"));
     EXPECT_TRUE(presenter.boxes().empty());
     for (const char *name : {"liba.so", "libb.so.1", "libc.so.1.2", "libd.so"})
         EXPECT_TRUE(QFileInfo::exists(tree.programDir() + QLatin1Char('/') + QLatin1String(name))) << name;
@@ -126,11 +130,12 @@ TEST_F(DllCheck, SeveralFailuresGiveOneBoxWithOneLineEach)
     lib(QStringLiteral("libc.so.2"));
     lib(QStringLiteral("libok.so"));
     presenter.expectBox(plat::Ok);
-    EXPECT_FALSE(check("libc.so.2|11111111\nliba.so|22222222\nlibb.so|33333333\nlibb.so|44444444\nlibok.so\n"));
+    EXPECT_FALSE(
+        check("libc.so.2|11111111\nliba.so|22222222\nlibb.so|33333333\nlibb.so|44444444\nlibok.so\n"));
     ASSERT_EQ(presenter.boxes().size(), 1u);
-    EXPECT_EQ(presenter.boxes()[0].text, kBoxHead + line(QStringLiteral("liba.so")) + line(QStringLiteral("libb.so"))
-                                             + line(QStringLiteral("libb.so")) + line(QStringLiteral("libc.so.2"))
-                                             + kBoxTail);
+    EXPECT_EQ(presenter.boxes()[0].text,
+              kBoxHead + line(QStringLiteral("liba.so")) + line(QStringLiteral("libb.so")) +
+                  line(QStringLiteral("libb.so")) + line(QStringLiteral("libc.so.2")) + kBoxTail);
 }
 
 TEST_F(DllCheck, MissingListIsReportedNotThrown)
@@ -232,27 +237,29 @@ TEST_F(HandOff, DocumentHoldsTheFilledElementsInOrder)
     ASSERT_TRUE(StartTarvelCheck());
     const QString e = QDir::cleanPath(tree.programDir());
     const QString expected =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<TAXTarvel>\n"
-                       "  <SysInfo>\n"
-                       "    <ID>k01</ID>\n"
-                       "    <ChineseName>K01 Verify</ChineseName>\n"
-                       "    <Version>1.05</Version>\n"
-                       "    <VerDate>0140123</VerDate>\n"
-                       "    <ExePath>%1/</ExePath>\n"
-                       "    <ExeName>VontarVerify.exe</ExeName>\n"
-                       "    <DocPath>%2</DocPath>\n"
-                       "    <DBPath>%3/DB/</DBPath>\n"
-                       "    <LibPath>%4/LIB/</LibPath>\n"
-                       "    <Debug>false</Debug>\n"
-                       "  </SysInfo>\n"
-                       "  <SysUpdate>\n"
-                       "    <UpdateURL>https://host.example/zel/servletk01update?ver=1.05&amp;verdate=0140123</UpdateURL>\n"
-                       "    <ProxyServer>10.0.0.1:3128</ProxyServer>\n"
-                       "    <HTTPResultType>2</HTTPResultType>\n"
-                       "    <QuestionTag>true</QuestionTag>\n"
-                       "  </SysUpdate>\n"
-                       "</TAXTarvel>\n")
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<TAXTarvel>\n"
+            "  <SysInfo>\n"
+            "    <ID>k01</ID>\n"
+            "    <ChineseName>K01 Verify</ChineseName>\n"
+            "    <Version>1.05</Version>\n"
+            "    <VerDate>0140123</VerDate>\n"
+            "    <ExePath>%1/</ExePath>\n"
+            "    <ExeName>VontarVerify.exe</ExeName>\n"
+            "    <DocPath>%2</DocPath>\n"
+            "    <DBPath>%3/DB/</DBPath>\n"
+            "    <LibPath>%4/LIB/</LibPath>\n"
+            "    <Debug>false</Debug>\n"
+            "  </SysInfo>\n"
+            "  <SysUpdate>\n"
+            "    "
+            "<UpdateURL>https://host.example/zel/servletk01update?ver=1.05&amp;verdate=0140123</UpdateURL>\n"
+            "    <ProxyServer>10.0.0.1:3128</ProxyServer>\n"
+            "    <HTTPResultType>2</HTTPResultType>\n"
+            "    <QuestionTag>true</QuestionTag>\n"
+            "  </SysUpdate>\n"
+            "</TAXTarvel>\n")
             .arg(e, above(e, 4), QDir::cleanPath(tree.parentDir()), QDir::cleanPath(tree.root()));
     EXPECT_EQ(docText(), expected);
     EXPECT_FALSE(docText().contains(QStringLiteral("EnglishName")));
@@ -261,13 +268,14 @@ TEST_F(HandOff, DocumentHoldsTheFilledElementsInOrder)
 TEST_F(HandOff, ProxyServerIsEmptyUnlessBothPartsAreSet)
 {
     tree.write(QStringLiteral("ZEL/LIB/Tarvel.exe"), "#!/bin/sh\n");
-    for (const auto &[ip, port] : {std::pair<const char *, const char *>{"", ""}, {"10.0.0.1", ""}, {"", "8080"}}) {
+    for (const auto &[ip, port] :
+         {std::pair<const char *, const char *>{"", ""}, {"10.0.0.1", ""}, {"", "8080"}}) {
         ProxyIP = QLatin1String(ip);
         ProxyPort = QLatin1String(port);
         ASSERT_TRUE(StartTarvelCheck());
         const QString text = docText();
-        EXPECT_TRUE(text.contains(QStringLiteral("<ProxyServer></ProxyServer>"))
-                    || text.contains(QStringLiteral("<ProxyServer/>")))
+        EXPECT_TRUE(text.contains(QStringLiteral("<ProxyServer></ProxyServer>")) ||
+                    text.contains(QStringLiteral("<ProxyServer/>")))
             << text.toStdString();
     }
 }
@@ -297,7 +305,8 @@ TEST_F(HandOff, UpdaterNameIsFoundIgnoringCaseWithOrWithoutExe)
         QDir().mkpath(TempDir);
         local.write(QStringLiteral("ZEL/LIB/") + QLatin1String(name), "updater");
         ASSERT_TRUE(StartTarvelCheck()) << name;
-        EXPECT_EQ(readWholeFile(local.programDir() + QStringLiteral("/TarvelXML.exe")), QByteArray("updater")) << name;
+        EXPECT_EQ(readWholeFile(local.programDir() + QStringLiteral("/TarvelXML.exe")), QByteArray("updater"))
+            << name;
     }
     EXPECT_EQ(launcher.calls, 3);
 }

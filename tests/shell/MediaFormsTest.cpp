@@ -41,8 +41,8 @@ struct Card00Values
 
 QString Card00Line(const Card00Values &v)
 {
-    return QStringList{Ban,     u("A000000"), v.name, v.county, v.agency, v.dataKind, v.labelKind,
-                       v.room,  v.person,     v.op,   v.tel,    v.addr,   v.fax}
+    return QStringList{Ban,    u("A000000"), v.name, v.county, v.agency, v.dataKind, v.labelKind,
+                       v.room, v.person,     v.op,   v.tel,    v.addr,   v.fax}
         .join(QLatin1Char('|'));
 }
 
@@ -103,10 +103,7 @@ protected:
         m_env.reset();
         K01Test::TearDown();
     }
-    void LoadCards(const Card00Values &card00)
-    {
-        Load({Card00Line(card00), Card01(), Card03()});
-    }
+    void LoadCards(const Card00Values &card00) { Load({Card00Line(card00), Card01(), Card03()}); }
     QStringList ProgramDirEntries() const
     {
         return QDir(m_env->tree.programDir()).entryList(QDir::Files | QDir::NoDotAndDotDot);
@@ -125,10 +122,8 @@ TEST_F(MediaForms, SlipMarksFollowTheDataKindAndTheLabelKind)
         const char *dataKind, *labelKind, *tp1, *tp2, *mk1, *mk2;
     };
     const Case cases[] = {
-        {"1", "1", "●原始資料", "○更正後資料", "■", "□"},
-        {"2", "2", "○原始資料", "●更正後資料", "□", "■"},
-        {"3", "0", "○原始資料", "○更正後資料", "□", "□"},
-        {"1", "1", "●原始資料", "○更正後資料", "■", "□"},
+        {"1", "1", "●原始資料", "○更正後資料", "■", "□"}, {"2", "2", "○原始資料", "●更正後資料", "□", "■"},
+        {"3", "0", "○原始資料", "○更正後資料", "□", "□"}, {"1", "1", "●原始資料", "○更正後資料", "■", "□"},
         {" ", "", "○原始資料", "○更正後資料", "□", "□"}, // after a full mark: plain again
     };
     TQRP04A4 slip; // one form filled again and again, as the print window keeps it

@@ -1,5 +1,5 @@
-#include "K01Fixture.h"
 #include "PRC117.h"
+#include "K01Fixture.h"
 #include "TextCompat.h"
 
 using namespace k01test;
@@ -11,7 +11,8 @@ protected:
     QStringList Notice(const QStringList &lines)
     {
         Load(lines);
-        return BuildPRC117Lines(*m_dm->srPage13C1, *m_dm->srPage13C2, *m_dm->srPage13C3, QStringLiteral("1140601"));
+        return BuildPRC117Lines(*m_dm->srPage13C1, *m_dm->srPage13C2, *m_dm->srPage13C3,
+                                QStringLiteral("1140601"));
     }
 };
 
@@ -50,18 +51,21 @@ TEST_F(PRC117Test, LinesOfACleanFilingWithInvestors)
     EXPECT_TRUE(notice[2].endsWith(QStringLiteral(" 製表日期：1140601") + QString(8, QLatin1Char(' '))));
     EXPECT_EQ(notice[3], QStringLiteral("      統一編號：04595257"));
     EXPECT_EQ(notice[4], QString(141, QLatin1Char('-')));
-    EXPECT_EQ(notice[5], QStringLiteral("      ") + pad(QStringLiteral("本年度已收資本總額        （Ａ）  "), 30, true)
-                             + QStringLiteral("      ") + pad(QStringLiteral("2,500,000"), 15, false)
-                             + QStringLiteral("     "));
+    EXPECT_EQ(notice[5], QStringLiteral("      ") +
+                             pad(QStringLiteral("本年度已收資本總額        （Ａ）  "), 30, true) +
+                             QStringLiteral("      ") + pad(QStringLiteral("2,500,000"), 15, false) +
+                             QStringLiteral("     "));
     EXPECT_TRUE(notice[7].contains(QStringLiteral("核准日期      113/03/15")));
     EXPECT_TRUE(notice[7].contains(pad(QStringLiteral("0"), 22, false) + QStringLiteral("      核准日期")));
-    EXPECT_TRUE(notice[8].endsWith(QStringLiteral("核准文號      ") + pad(QStringLiteral("經授字第11300012345號"), 30, true)));
+    EXPECT_TRUE(notice[8].endsWith(QStringLiteral("核准文號      ") +
+                                   pad(QStringLiteral("經授字第11300012345號"), 30, true)));
     EXPECT_TRUE(notice[9].contains(QStringLiteral("預計完工日期   114/12/31")));
     EXPECT_EQ(notice[21], QStringLiteral("      合計　") + QString(11, QLatin1Char(' ')));
-    EXPECT_EQ(notice[22], QStringLiteral("      ") + pad(QStringLiteral("輸 入 筆 數 ："), 30, true) + QLatin1Char(' ')
-                              + pad(QStringLiteral("2"), 52, true));
+    EXPECT_EQ(notice[22], QStringLiteral("      ") + pad(QStringLiteral("輸 入 筆 數 ："), 30, true) +
+                              QLatin1Char(' ') + pad(QStringLiteral("2"), 52, true));
     EXPECT_TRUE(notice[25].endsWith(QStringLiteral("0") + QString(51, QLatin1Char(' '))));
-    EXPECT_TRUE(notice[29].contains(QStringLiteral("投資人投資總額：") + QString(20, QLatin1Char(' ')) + QStringLiteral("1,501,000")));
+    EXPECT_TRUE(notice[29].contains(QStringLiteral("投資人投資總額：") + QString(20, QLatin1Char(' ')) +
+                                    QStringLiteral("1,501,000")));
     EXPECT_EQ(notice[30], QString(141, QLatin1Char('-')));
 }
 

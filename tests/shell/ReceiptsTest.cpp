@@ -61,7 +61,10 @@ QStringList Items(const TfrmRptSelect &form)
     return items;
 }
 
-void TickAll(TfrmRptSelect *form) { form->gbtnSelAll->Click(); }
+void TickAll(TfrmRptSelect *form)
+{
+    form->gbtnSelAll->Click();
+}
 
 bool OpensWith(const QString &path, const QString &password)
 {
@@ -85,8 +88,8 @@ TEST(ReceiptFile, ReadsTheTenFieldsTheUploadWrote)
     QStringList fields;
     QString error;
     ASSERT_TRUE(ReadReceiptFile(ReceiptFolder(u"K"_s) + name, fields, error)) << error.toStdString();
-    EXPECT_EQ(fields, (QStringList{u"12345675"_s, u"甲 乙  公司"_s, u"A01"_s, u"PFN0001"_s, u"114"_s, u"SEC123"_s,
-                                   u"1140531"_s, u"093005"_s, u"2"_s, u"37"_s}));
+    EXPECT_EQ(fields, (QStringList{u"12345675"_s, u"甲 乙  公司"_s, u"A01"_s, u"PFN0001"_s, u"114"_s,
+                                   u"SEC123"_s, u"1140531"_s, u"093005"_s, u"2"_s, u"37"_s}));
 }
 
 // Regression: a U+FEFF that begins the receipt line vanished in decoding.
@@ -146,8 +149,8 @@ TEST(ReceiptList, ListsValidLowerCaseReceiptsOnceAndSorted)
     WriteReceipt(u"12345675"_s, u"甲公司"_s);
     WriteReceipt(u"04595257"_s, u"丙公司"_s);
     const QString folder = ReceiptFolder(u"K"_s);
-    WriteBytes(folder + u"12345678壞號.rpt"_s, Encoded(u"x"_s));     // invalid business number
-    WriteBytes(folder + u"12345675大寫.RPT"_s, Encoded(u"x"_s));     // capitals
+    WriteBytes(folder + u"12345678壞號.rpt"_s, Encoded(u"x"_s));       // invalid business number
+    WriteBytes(folder + u"12345675大寫.RPT"_s, Encoded(u"x"_s));       // capitals
     WriteBytes(folder + u"12345675乙公司.old.rpt"_s, Encoded(u"x"_s)); // same item as 乙公司
     WriteBytes(folder + u"12345675其他.txt"_s, Encoded(u"x"_s));
 
@@ -171,7 +174,8 @@ TEST(ReceiptList, ListsValidLowerCaseReceiptsOnceAndSorted)
     EXPECT_EQ(items, (QStringList{u"04595257丙公司"_s, u"12345675乙公司"_s, u"12345675甲公司"_s}));
     EXPECT_EQ(ReceiptSelectFolder(), ReceiptFolder(u"K"_s));
     EXPECT_EQ(ReceiptPdfFolder(), GetUploadPath() + u"PDF/114/K01/"_s);
-    EXPECT_EQ(ReceiptPdfFileName(u"12345675"_s), GetUploadPath() + u"PDF/114/K01/114-12345675-K01-申報成功收執聯.pdf"_s);
+    EXPECT_EQ(ReceiptPdfFileName(u"12345675"_s),
+              GetUploadPath() + u"PDF/114/K01/114-12345675-K01-申報成功收執聯.pdf"_s);
 }
 
 TEST(ReceiptList, AHostileMediaTypeDoesNotLeaveTheUploadRoot)
@@ -191,8 +195,8 @@ TEST(ReceiptReport, BandTextsOfOneReceipt)
 {
     DialogEnv env;
     TQRP05A4 report;
-    report.SetHeading(u"SEC123"_s, u"1140531"_s, u"093005"_s, u"114"_s, u"ZZZ"_s, u"PFN0001"_s, u"甲 乙  公司"_s,
-                      u"12345675"_s, u"K01"_s, u"2"_s, u"37"_s);
+    report.SetHeading(u"SEC123"_s, u"1140531"_s, u"093005"_s, u"114"_s, u"ZZZ"_s, u"PFN0001"_s,
+                      u"甲 乙  公司"_s, u"12345675"_s, u"K01"_s, u"2"_s, u"37"_s);
     report.prepare();
     EXPECT_EQ(report.pageCount(), 1);
     EXPECT_EQ(report.paperSizeName(), u"A4"_s);
@@ -232,7 +236,8 @@ TEST(ReceiptReport, TitlesByMediaType)
     };
     for (const Case &c : cases) {
         TQRP05A4 report;
-        report.SetHeading({}, u"1140101"_s, u"000000"_s, u"113"_s, {}, {}, {}, u"12345675"_s, c.media, {}, {});
+        report.SetHeading({}, u"1140101"_s, u"000000"_s, u"113"_s, {}, {}, {}, u"12345675"_s, c.media, {},
+                          {});
         report.prepare();
         EXPECT_EQ(report.qrlTitle01->text, c.title01) << c.media.toStdString();
         EXPECT_EQ(report.qrlTitle04->text, c.title04) << c.media.toStdString();
@@ -387,14 +392,16 @@ TEST(ReceiptReport, TaxOfficeFromTheTableAndNotKeptForTheNextReceipt)
                             env.tree.programDir() + u"/TaxAdd.dat"_s));
     const QStringList before = QDir(env.tree.programDir()).entryList(QDir::Files);
     TQRP05A4 report;
-    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"A02"_s, {}, {}, u"12345675"_s, u"K01"_s, {}, {});
+    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"A02"_s, {}, {}, u"12345675"_s, u"K01"_s, {},
+                      {});
     report.prepare();
     EXPECT_EQ(report.qrlTitle09->text, u"範例北區國稅局範例乙分局"_s);
     EXPECT_EQ(report.qrlTitleAddLabel->text, u"範例市大同區示範路二段22號"_s);
     EXPECT_EQ(report.qrlR1->text, u"範例北區國稅局"_s);
     EXPECT_EQ(report.qrlR2->text, u"範例乙分局"_s);
 
-    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"Z99"_s, {}, {}, u"12345675"_s, u"K01"_s, {}, {});
+    report.SetHeading({}, u"1140531"_s, u"093005"_s, u"114"_s, u"Z99"_s, {}, {}, u"12345675"_s, u"K01"_s, {},
+                      {});
     report.prepare();
     EXPECT_EQ(report.qrlTitle09->text, u"國稅局"_s);
     EXPECT_EQ(report.qrlTitleAddLabel->text, u"地址"_s);
@@ -411,7 +418,9 @@ TEST(ReceiptMenu, ALockedPdfIsAskedAboutAndCancelSkipsOnlyThatReceipt)
     QDir().mkpath(GetUploadPath() + u"PDF/114/K01"_s);
     const QString locked = GetUploadPath() + u"PDF/114/K01/114-04595257-K01-申報成功收執聯.pdf"_s;
     WriteBytes(locked, QByteArray("held open"));
-    SetPdfTargetRemover([&](const QString &name) { return name == locked ? false : QFile::remove(name) || !QFileInfo::exists(name); });
+    SetPdfTargetRemover([&](const QString &name) {
+        return name == locked ? false : QFile::remove(name) || !QFileInfo::exists(name);
+    });
     ScriptedPresenter presenter;
     PresenterScope scope(presenter);
     presenter.expectDialog([&](QObject *dialog) {
@@ -425,8 +434,9 @@ TEST(ReceiptMenu, ALockedPdfIsAskedAboutAndCancelSkipsOnlyThatReceipt)
     SetPdfTargetRemover({});
     EXPECT_TRUE(presenter.allAnswered());
     ASSERT_EQ(presenter.boxes().size(), 1u);
-    EXPECT_EQ(presenter.boxes()[0].text, u"無法存取以下這個檔案:\r\n"_s + locked +
-                                             u"\r\n提醒您！請先關閉前次開啟的PDF檔，關閉後再點選ok鍵，以利繼續作業。"_s);
+    EXPECT_EQ(presenter.boxes()[0].text,
+              u"無法存取以下這個檔案:\r\n"_s + locked +
+                  u"\r\n提醒您！請先關閉前次開啟的PDF檔，關閉後再點選ok鍵，以利繼續作業。"_s);
     EXPECT_EQ(readWholeFile(locked), QByteArray("held open"));
     EXPECT_TRUE(OpensWith(ReceiptPdfFileName(u"12345675"_s), QString()));
 }

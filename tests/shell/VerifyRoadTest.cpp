@@ -6,8 +6,8 @@
 #include "ErrorDia.h"
 #include "FilingService.h"
 #include "FilingTestSupport.h"
-#include "HostileFiles.h"
 #include "Fonts.h"
+#include "HostileFiles.h"
 #include "K01Fixture.h"
 #include "KitTextFit.h"
 #include "ProcessLauncher.h"
@@ -19,9 +19,9 @@
 #include "unitGetQob.h"
 #include "unitMsgDia.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QAction>
 #include <QPlainTextEdit>
 
 using namespace k01test;
@@ -263,7 +263,8 @@ TEST_F(VerifyRoadTest, BadBusinessNumberInTheFileNameShowsTheFormatErrorList)
     form->N3Click();
     EXPECT_EQ(ExitCode, -1); // unchanged
     EXPECT_TRUE(errorListText.contains(QStringLiteral("【﹝一﹞資料格式錯誤】")));
-    EXPECT_TRUE(errorListText.contains(QStringLiteral("　媒體申報檔案【04595258.K01】檔名之統一編號邏輯檢查有誤，無法審核！")));
+    EXPECT_TRUE(errorListText.contains(
+        QStringLiteral("　媒體申報檔案【04595258.K01】檔名之統一編號邏輯檢查有誤，無法審核！")));
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("申報檔案﹝資料格式﹞有錯誤")});
     EXPECT_EQ(dm.srPage13C1->Count(), 0);
     EXPECT_EQ(WorkFiles(), QStringList());
@@ -280,7 +281,8 @@ TEST_F(VerifyRoadTest, AnotherBusinessesLinesShowTheFormatErrorList)
     env.presenter.expectBox(plat::Ok);
     form->N3Click();
     EXPECT_TRUE(errorListText.contains(QStringLiteral("【﹝一﹞資料格式錯誤】")));
-    EXPECT_TRUE(errorListText.contains(QStringLiteral("　第　   5　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！")))
+    EXPECT_TRUE(errorListText.contains(
+        QStringLiteral("　第　   5　行【04595257.K01】檔案：「統一編號」資料與檔名不符，無法審核！")))
         << errorListText.toStdString();
     EXPECT_EQ(WorkFiles(), QStringList());
 }
@@ -312,7 +314,8 @@ TEST_F(VerifyRoadTest, AByteOrderMarkGetsTheQuestionAndNoCheck)
     form->N3Click();
     plat::setProcessLauncher(nullptr);
     ASSERT_EQ(env.presenter.boxes().size(), 1u);
-    EXPECT_TRUE(env.presenter.boxes().front().text.startsWith(QStringLiteral("所選的檔案當中有 UTF-8 的 BOM 符號")));
+    EXPECT_TRUE(
+        env.presenter.boxes().front().text.startsWith(QStringLiteral("所選的檔案當中有 UTF-8 的 BOM 符號")));
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].second, (QStringList{file, file}));
     EXPECT_EQ(dm.srPage13C1->Count(), 0);
@@ -412,5 +415,6 @@ TEST_F(VerifyRoadTest, MainWindowPaintsItsLogoAndPanelAndOpensTheAuthoritysPages
     EXPECT_TRUE(env.opener.opened[0].endsWith(QStringLiteral("/alltax.html?id=4")));
     EXPECT_TRUE(env.opener.opened[1].endsWith(QStringLiteral("/password.html")));
     EXPECT_TRUE(env.opener.opened[2].endsWith(QStringLiteral("/alltax-declare.html?id=4")));
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("請按下 ok 鍵，至電子報繳稅網站下載使用說明help檔參閱")});
+    EXPECT_EQ(BoxTexts(),
+              QStringList{QStringLiteral("請按下 ok 鍵，至電子報繳稅網站下載使用說明help檔參閱")});
 }

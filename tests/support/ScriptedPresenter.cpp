@@ -9,9 +9,18 @@ ScriptedPresenter::~ScriptedPresenter()
     EXPECT_TRUE(allAnswered()) << "answers were queued that no box or dialog used";
 }
 
-void ScriptedPresenter::expectBox(plat::MsgButton answer) { m_boxAnswers.push_back(answer); }
-void ScriptedPresenter::expectFile(std::optional<QString> path) { m_fileAnswers.push_back(std::move(path)); }
-void ScriptedPresenter::expectPrint(bool ok) { m_printAnswers.push_back(ok); }
+void ScriptedPresenter::expectBox(plat::MsgButton answer)
+{
+    m_boxAnswers.push_back(answer);
+}
+void ScriptedPresenter::expectFile(std::optional<QString> path)
+{
+    m_fileAnswers.push_back(std::move(path));
+}
+void ScriptedPresenter::expectPrint(bool ok)
+{
+    m_printAnswers.push_back(ok);
+}
 void ScriptedPresenter::expectDialog(std::function<int(QObject *)> handler)
 {
     m_dialogHandlers.push_back(std::move(handler));
@@ -19,7 +28,8 @@ void ScriptedPresenter::expectDialog(std::function<int(QObject *)> handler)
 
 bool ScriptedPresenter::allAnswered() const
 {
-    return m_boxAnswers.empty() && m_fileAnswers.empty() && m_printAnswers.empty() && m_dialogHandlers.empty();
+    return m_boxAnswers.empty() && m_fileAnswers.empty() && m_printAnswers.empty() &&
+           m_dialogHandlers.empty();
 }
 
 plat::MsgButton ScriptedPresenter::messageBox(const plat::MessageBoxRequest &request)
@@ -62,7 +72,8 @@ bool ScriptedPresenter::printDialog(plat::PrinterChoice &)
 int ScriptedPresenter::execDialog(QObject *dialog)
 {
     if (m_dialogHandlers.empty()) {
-        ADD_FAILURE() << "unexpected modal dialog: " << (dialog ? dialog->objectName().toStdString() : "(null)");
+        ADD_FAILURE() << "unexpected modal dialog: "
+                      << (dialog ? dialog->objectName().toStdString() : "(null)");
         return 0;
     }
     auto handler = std::move(m_dialogHandlers.front());
@@ -82,4 +93,7 @@ PresenterScope::PresenterScope(plat::Presenter &presenter) : m_previous(&plat::p
     plat::setPresenter(&presenter);
 }
 
-PresenterScope::~PresenterScope() { plat::setPresenter(m_previous); }
+PresenterScope::~PresenterScope()
+{
+    plat::setPresenter(m_previous);
+}

@@ -19,10 +19,19 @@ TempTree::TempTree()
     plat::setProgramDirOverride(programDir());
 }
 
-TempTree::~TempTree() { plat::setProgramDirOverride(QString()); }
+TempTree::~TempTree()
+{
+    plat::setProgramDirOverride(QString());
+}
 
-QString TempTree::parentDir() const { return m_dir.filePath(QStringLiteral("ZEL")); }
-QString TempTree::programDir() const { return m_dir.filePath(QStringLiteral("ZEL/K01")); }
+QString TempTree::parentDir() const
+{
+    return m_dir.filePath(QStringLiteral("ZEL"));
+}
+QString TempTree::programDir() const
+{
+    return m_dir.filePath(QStringLiteral("ZEL/K01"));
+}
 
 QString TempTree::write(const QString &relativePath, const QByteArray &data) const
 {

@@ -22,7 +22,10 @@ const QString kBlank = QStringLiteral(" ");
 
 bool (*g_printerProbe)() = nullptr;
 
-QString separatorLine() { return QString(141, QLatin1Char('-')); }
+QString separatorLine()
+{
+    return QString(141, QLatin1Char('-'));
+}
 
 qint64 amountOf(TStructRecord &card, const char *field)
 {
@@ -49,10 +52,11 @@ QString slashDate(const QString &rocDate)
 
 QString amountLine(const char *label, qint64 amount, const char *width, bool trailingBlank)
 {
-    const QString pattern = QStringLiteral("%5s %-30s %4s %") + QString::fromLatin1(width) + QStringLiteral("s")
-                            + (trailingBlank ? QStringLiteral(" %4s") : QString());
+    const QString pattern = QStringLiteral("%5s %-30s %4s %") + QString::fromLatin1(width) +
+                            QStringLiteral("s") + (trailingBlank ? QStringLiteral(" %4s") : QString());
     if (trailingBlank)
-        return format(pattern, {kBlank, QString::fromUtf8(label), kBlank, FormatPRC117Amount(amount), kBlank});
+        return format(pattern,
+                      {kBlank, QString::fromUtf8(label), kBlank, FormatPRC117Amount(amount), kBlank});
     return format(pattern, {kBlank, QString::fromUtf8(label), kBlank, FormatPRC117Amount(amount)});
 }
 
@@ -62,8 +66,9 @@ QString rowC(TStructRecord &card1, TStructRecord &card2)
     const QString amount = FormatPRC117Amount(amountOf(card1, "A_03"));
     const QString date = textOf(card2, "A_02");
     if (!plat::trim(date.left(3)).isEmpty())
-        return format(QStringLiteral("%5s %-30s %4s %22s %4s %-6s %2s %-30s"),
-                      {kBlank, label, kBlank, amount, kBlank, QStringLiteral("核准日期"), kBlank, slashDate(date)});
+        return format(
+            QStringLiteral("%5s %-30s %4s %22s %4s %-6s %2s %-30s"),
+            {kBlank, label, kBlank, amount, kBlank, QStringLiteral("核准日期"), kBlank, slashDate(date)});
     return format(QStringLiteral("%5s %-30s %4s %22s %4s %-6s"),
                   {kBlank, label, kBlank, amount, kBlank, QStringLiteral("核准日期")});
 }
@@ -87,9 +92,9 @@ QString rowM(TStructRecord &card1, TStructRecord &card2)
     const QString amount = FormatPRC117Amount(amountOf(card1, "A_05"));
     const QString date = textOf(card2, "A_04");
     if (!plat::trim(date.left(3)).isEmpty())
-        return format(QStringLiteral("%5s %-30s %4s %17s %4s %-6s %0s %-30s"),
-                      {kBlank, label, kBlank, amount, kBlank, QStringLiteral("預計完工日期"), kBlank,
-                       slashDate(date)});
+        return format(
+            QStringLiteral("%5s %-30s %4s %17s %4s %-6s %0s %-30s"),
+            {kBlank, label, kBlank, amount, kBlank, QStringLiteral("預計完工日期"), kBlank, slashDate(date)});
     return format(QStringLiteral("%5s %-30s %4s %17s %4s %-6s"),
                   {kBlank, label, kBlank, amount, kBlank, QStringLiteral("預計完工日期")});
 }
@@ -162,7 +167,10 @@ QString groupedAmount(Int128 value)
 }
 } // namespace
 
-QString FormatPRC117Amount(qint64 value) { return groupedAmount(value); }
+QString FormatPRC117Amount(qint64 value)
+{
+    return groupedAmount(value);
+}
 
 QStringList BuildPRC117Lines(TStructRecord &card1, TStructRecord &card2, TStructRecord &card3,
                              const QString &rocToday)
@@ -172,8 +180,9 @@ QStringList BuildPRC117Lines(TStructRecord &card1, TStructRecord &card2, TStruct
                     {QString(), QStringLiteral("＊＊＊     投資人媒體資料審核情況通報單     ＊＊＊")});
     lines << format(QStringLiteral("%5s %-50s %-46s %-20s"),
                     {kBlank, QStringLiteral("程式代號：ZEL117X"), kBlank, QStringLiteral("頁    次：  1")});
-    lines << format(QStringLiteral("%5s %-50s %-46s %-20s"),
-                    {kBlank, QStringLiteral("報表代號：ZEL117P1"), kBlank, QStringLiteral("製表日期：") + rocToday});
+    lines << format(
+        QStringLiteral("%5s %-50s %-46s %-20s"),
+        {kBlank, QStringLiteral("報表代號：ZEL117P1"), kBlank, QStringLiteral("製表日期：") + rocToday});
     // The business number of the card-01 record current before the move to the first.
     lines << QStringLiteral("      統一編號：") + card1.FieldByName(QStringLiteral("R_01"))->Text();
     lines << separatorLine();
@@ -216,12 +225,16 @@ QStringList BuildPRC117Lines(TStructRecord &card1, TStructRecord &card2, TStruct
     return lines;
 }
 
-void SetPrinterAvailableProbe(bool (*probe)()) { g_printerProbe = probe; }
+void SetPrinterAvailableProbe(bool (*probe)())
+{
+    g_printerProbe = probe;
+}
 
 bool PrintPRC117Notice(TStructRecord &card1, TStructRecord &card2, TStructRecord &card3)
 {
     if (!systemHasPrinter())
-        ShowErrorMsg(QStringLiteral("【您的電腦目前沒有任何印表機之作業環境，請先設定印表機，以利列印作業】"));
+        ShowErrorMsg(
+            QStringLiteral("【您的電腦目前沒有任何印表機之作業環境，請先設定印表機，以利列印作業】"));
     plat::PrinterChoice choice;
     choice.landscape = true;
     if (!plat::presenter().printDialog(choice))

@@ -44,7 +44,9 @@ TQRP03A4::TQRP03A4(const TVerifyPrinter *window) : FWindow(window)
     AddLabel(b, 65.9, 105.8, 39.2, 3.7, QStringLiteral("產生日期:  年  月  日"));
     AddLabel(b, 65.9, 109.5, 37.3, 3.7, QStringLiteral("聯絡人:　　　  電話:"));
 
-    qrbMain->beforePrint = [this](plat::ReportBand &band, bool &printBand) { qrbMainBeforePrint(band, printBand); };
+    qrbMain->beforePrint = [this](plat::ReportBand &band, bool &printBand) {
+        qrbMainBeforePrint(band, printBand);
+    };
 }
 
 TQRP03A4::~TQRP03A4() = default;

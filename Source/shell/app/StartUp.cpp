@@ -133,8 +133,8 @@ QString ServerBaseUrlFor(const QString &rocToday)
 
 QString UpdateUrlFor(const QString &rocToday)
 {
-    return ServerBaseUrlFor(rocToday)
-           + (inFilingPeriod(rocToday) ? QStringLiteral("/zel/servletk01update?") : QStringLiteral("/svc/servletk01update?"));
+    return ServerBaseUrlFor(rocToday) + (inFilingPeriod(rocToday) ? QStringLiteral("/zel/servletk01update?")
+                                                                  : QStringLiteral("/svc/servletk01update?"));
 }
 
 bool LoadProxySettings()
@@ -145,7 +145,8 @@ bool LoadProxySettings()
         ShowFolderError(grandparent, QStringLiteral("Upload.Ini"), probe);
         return false;
     }
-    const QString iniPath = plat::findFileCaseInsensitive(plat::programGrandparentDir(), QStringLiteral("Upload.Ini"));
+    const QString iniPath =
+        plat::findFileCaseInsensitive(plat::programGrandparentDir(), QStringLiteral("Upload.Ini"));
     plat::IniFile ini(iniPath);
     const QString proxy = plat::trim(ReadProxyServerSetting(QStringLiteral("zel")));
     if (!proxy.isEmpty()) {
@@ -185,8 +186,8 @@ void InitSystemGlobals()
     const TVersionControl &version = *dmAllPages->VersionControl1;
     TaxVersion = plat::format(QStringLiteral("%1d.%.2d"),
                               {qint64(version.ProductVersionMajor()), qint64(version.ProductVersionMinor())});
-    TaxVerDate = plat::format(QStringLiteral("%.3d%.4d"),
-                              {qint64(version.ProductVersionRelease()), qint64(version.ProductVersionBuild())});
+    TaxVerDate = plat::format(QStringLiteral("%.3d%.4d"), {qint64(version.ProductVersionRelease()),
+                                                           qint64(version.ProductVersionBuild())});
     const QString catalogVersion = MessageCatalog->GetMsgText(QStringLiteral("TAXVERSION"));
     const QString catalogDate = MessageCatalog->GetMsgText(QStringLiteral("TAXVERDATE"));
     const bool missing = catalogVersion.isEmpty() && catalogDate.isEmpty();

@@ -2,12 +2,12 @@
 
 #include "AppPaths.h"
 #include "CRC32.h"
+#include "DmPage.h"
 #include "Exceptions.h"
 #include "ProcessLauncher.h"
 #include "SafeFile.h"
 #include "StartUp.h"
 #include "TAXVar.h"
-#include "DmPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,8 @@ QStringList readListLines(const QString &listFile)
 {
     QFile file(listFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("無法開啟檔案 ") + listFile + QStringLiteral(" : ") + file.errorString());
+        throw Exception(QStringLiteral("無法開啟檔案 ") + listFile + QStringLiteral(" : ") +
+                        file.errorString());
     QByteArray data = file.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
@@ -146,7 +147,8 @@ bool CheckInstalledDlls(const QString &Folder, const QString &ListFile)
         }
     }
     if (!errors.isEmpty())
-        ShowErrorMsg(QStringLiteral("發生錯誤，檔案來源有問題:\r\n") + errors + QStringLiteral("請重新安裝Ostrel"));
+        ShowErrorMsg(QStringLiteral("發生錯誤，檔案來源有問題:\r\n") + errors +
+                     QStringLiteral("請重新安裝Ostrel"));
     return result;
 }
 
@@ -182,8 +184,10 @@ QDomDocument BuildTarvelDocument()
     appendText(doc, sysInfo, QStringLiteral("ExePath"), folderText(exeDir));
     appendText(doc, sysInfo, QStringLiteral("ExeName"), QStringLiteral("VontarVerify.exe"));
     appendText(doc, sysInfo, QStringLiteral("DocPath"), levelsAbove(exeDir, 4));
-    appendText(doc, sysInfo, QStringLiteral("DBPath"), folderText(plat::programParentDir() + QStringLiteral("/DB")));
-    appendText(doc, sysInfo, QStringLiteral("LibPath"), folderText(plat::programGrandparentDir() + QStringLiteral("/LIB")));
+    appendText(doc, sysInfo, QStringLiteral("DBPath"),
+               folderText(plat::programParentDir() + QStringLiteral("/DB")));
+    appendText(doc, sysInfo, QStringLiteral("LibPath"),
+               folderText(plat::programGrandparentDir() + QStringLiteral("/LIB")));
     appendText(doc, sysInfo, QStringLiteral("Debug"), QStringLiteral("false"));
 
     QDomElement sysUpdate = doc.createElement(QStringLiteral("SysUpdate"));
@@ -191,7 +195,8 @@ QDomDocument BuildTarvelDocument()
     appendText(doc, sysUpdate, QStringLiteral("UpdateURL"),
                UpdateUrl + QStringLiteral("ver=") + TaxVersion + QStringLiteral("&verdate=") + TaxVerDate);
     appendText(doc, sysUpdate, QStringLiteral("ProxyServer"),
-               !ProxyIP.isEmpty() && !ProxyPort.isEmpty() ? ProxyIP + QLatin1Char(':') + ProxyPort : QString());
+               !ProxyIP.isEmpty() && !ProxyPort.isEmpty() ? ProxyIP + QLatin1Char(':') + ProxyPort
+                                                          : QString());
     appendText(doc, sysUpdate, QStringLiteral("HTTPResultType"), QStringLiteral("2"));
     appendText(doc, sysUpdate, QStringLiteral("QuestionTag"), QStringLiteral("true"));
     return doc;
@@ -210,23 +215,25 @@ bool StartTarvelCheck()
     const QString libDir = plat::programParentDir() + QStringLiteral("/LIB");
     const QString updater = findProgram(libDir, QStringLiteral("Tarvel.exe"));
     if (updater.isEmpty()) {
-        ShowErrorMsg(QStringLiteral("找不到更新程式 ") + plat::joinPath(libDir, QStringLiteral("Tarvel.exe"))
-                     + QStringLiteral("，本次未檢查更新。\r\n請重新安裝Ostrel"));
+        ShowErrorMsg(QStringLiteral("找不到更新程式 ") +
+                     plat::joinPath(libDir, QStringLiteral("Tarvel.exe")) +
+                     QStringLiteral("，本次未檢查更新。\r\n請重新安裝Ostrel"));
         return false;
     }
     // A stale copy must not run in place of the current updater.
     DeleteTarvelCopy();
     const QString copy = plat::joinPath(plat::programDir(), QStringLiteral("TarvelXML.exe"));
     if (!QFile::copy(updater, copy)) {
-        ShowErrorMsg(QStringLiteral("無法複製更新程式 ") + updater + QStringLiteral(" 至 ") + copy
-                     + QStringLiteral("，本次未檢查更新。"));
+        ShowErrorMsg(QStringLiteral("無法複製更新程式 ") + updater + QStringLiteral(" 至 ") + copy +
+                     QStringLiteral("，本次未檢查更新。"));
         return false;
     }
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    const plat::ProcessResult started = plat::processLauncher().start(copy, {docPath}, plat::programDir(), false);
+    const plat::ProcessResult started =
+        plat::processLauncher().start(copy, {docPath}, plat::programDir(), false);
     if (!started.started) {
-        ShowErrorMsg(QStringLiteral("無法啟動更新程式 ") + copy + QStringLiteral(" : ") + started.errorText
-                     + QStringLiteral("，本次未檢查更新。"));
+        ShowErrorMsg(QStringLiteral("無法啟動更新程式 ") + copy + QStringLiteral(" : ") + started.errorText +
+                     QStringLiteral("，本次未檢查更新。"));
         return false;
     }
     return true;

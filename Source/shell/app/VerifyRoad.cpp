@@ -109,9 +109,9 @@ private:
 
 void OfferConversionProgram(const QString &chosen)
 {
-    const QString question = QStringLiteral(
-        "所選的檔案當中有 UTF-8 的 BOM 符號, 請移除 BOM 符號之後, 再進行審核作業.\r\n\r\n"
-        "本系統提供有工具程式可以移除 BOM 符號, 請問是否要啟動工具程式?");
+    const QString question =
+        QStringLiteral("所選的檔案當中有 UTF-8 的 BOM 符號, 請移除 BOM 符號之後, 再進行審核作業.\r\n\r\n"
+                       "本系統提供有工具程式可以移除 BOM 符號, 請問是否要啟動工具程式?");
     if (!AskYesNo(question))
         return;
     QString program = plat::findFileCaseInsensitive(plat::programDir(), QStringLiteral("ZelTransB5ToU8.exe"));

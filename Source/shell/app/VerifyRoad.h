@@ -3,8 +3,8 @@
 #include "K01Verification.h"
 
 #include <QDialog>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QProgressBar;

@@ -100,15 +100,17 @@ QStringList TClientArea::RightColumnRows() const
     return {
         QStringLiteral("主辦單位: Pelmar暨各地區國稅局"),
         QStringLiteral("系統設計: Quendra股份有限公司"),
-        QStringLiteral("版　　本: ") + plat::format(QStringLiteral("%d.%.02d"), {qint64(major), qint64(minor)}),
+        QStringLiteral("版　　本: ") +
+            plat::format(QStringLiteral("%d.%.02d"), {qint64(major), qint64(minor)}),
         QStringLiteral("軟體操作問題請洽Quendra股份有限公司"),
         QStringLiteral("TEL: ") + SupportTelephone() + QStringLiteral("(申報期間)"),
         QStringLiteral("TEL: ") + SupportTelephone() + QStringLiteral("(非申報期間)"),
         QStringLiteral("FAX: ") + SupportFax(),
         QStringLiteral("E-MAIL: ") + SupportEmail(),
         QStringLiteral("網址: ") + web,
-        QStringLiteral("更新日期: ")
-            + FormatROCDate(plat::format(QStringLiteral("%.3d%.4d"), {qint64(release), qint64(build)}), QString()),
+        QStringLiteral("更新日期: ") +
+            FormatROCDate(plat::format(QStringLiteral("%.3d%.4d"), {qint64(release), qint64(build)}),
+                          QString()),
         QString(27, QLatin1Char(' ')),
         QStringLiteral("稅務申報問題請洽各地區國稅局或分局(稽徵所)"),
         QStringLiteral("TEL: ") + AuthorityTollFree(),
@@ -166,8 +168,10 @@ void TClientArea::DrawInfoPanel(QPainter &painter)
     const QStringList left = LeftColumnRows();
     for (int i = 0; i < 13; ++i) {
         const int y = origin.y() + 17 * i;
-        drawRaised(painter, origin.x(), y, right.at(i), (i >= 3 && i <= 5) ? QColor(Qt::blue) : QColor(Qt::black));
-        drawRaised(painter, origin.x() - 420, y, left.at(i), (i >= 3 && i <= 6) ? QColor(Qt::red) : QColor(Qt::black));
+        drawRaised(painter, origin.x(), y, right.at(i),
+                   (i >= 3 && i <= 5) ? QColor(Qt::blue) : QColor(Qt::black));
+        drawRaised(painter, origin.x() - 420, y, left.at(i),
+                   (i >= 3 && i <= 6) ? QColor(Qt::red) : QColor(Qt::black));
     }
 }
 
@@ -219,7 +223,8 @@ void TZelVerifyForm::BuildMenu()
 {
     QMenu *n1 = menuBar()->addMenu(QStringLiteral("　功能表選項　"));
     n1->setObjectName(QStringLiteral("N1"));
-    auto add = [this](QMenu *menu, const char *name, const QString &caption, void (TZelVerifyForm::*handler)()) {
+    auto add = [this](QMenu *menu, const char *name, const QString &caption,
+                      void (TZelVerifyForm::*handler)()) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
@@ -245,8 +250,14 @@ QAction *TZelVerifyForm::MenuItem(const QString &name) const
     return findChild<QAction *>(name);
 }
 
-void TZelVerifyForm::Clear() { ZEL_PAGE130->Clear(); }
-void TZelVerifyForm::Verify() { ZEL_PAGE130->Verify(); }
+void TZelVerifyForm::Clear()
+{
+    ZEL_PAGE130->Clear();
+}
+void TZelVerifyForm::Verify()
+{
+    ZEL_PAGE130->Verify();
+}
 
 void TZelVerifyForm::SetData()
 {
@@ -270,8 +281,14 @@ void TZelVerifyForm::Print1Click()
     if (VerifyPrinter)
         plat::presenter().execDialog(VerifyPrinter);
 }
-void TZelVerifyForm::Print2Click() { ShowReceiptSelect(QStringLiteral("K01")); }
-void TZelVerifyForm::Exit1Click() { close(); }
+void TZelVerifyForm::Print2Click()
+{
+    ShowReceiptSelect(QStringLiteral("K01"));
+}
+void TZelVerifyForm::Exit1Click()
+{
+    close();
+}
 
 void TZelVerifyForm::OpenAuthorityPage(const QString &path)
 {
@@ -288,8 +305,14 @@ void TZelVerifyForm::N6Click()
     OpenAuthorityPage(QStringLiteral("/alltax.html?id=4"));
 }
 
-void TZelVerifyForm::N9Click() { OpenAuthorityPage(QStringLiteral("/password.html")); }
-void TZelVerifyForm::N10Click() { OpenAuthorityPage(QStringLiteral("/alltax-declare.html?id=4")); }
+void TZelVerifyForm::N9Click()
+{
+    OpenAuthorityPage(QStringLiteral("/password.html"));
+}
+void TZelVerifyForm::N10Click()
+{
+    OpenAuthorityPage(QStringLiteral("/alltax-declare.html?id=4"));
+}
 
 void TZelVerifyForm::InportError()
 {
@@ -302,7 +325,10 @@ void TZelVerifyForm::InportError()
     ShowErrorMsg(QStringLiteral("【申 報 檔 案﹝資 料 內 容﹞發 現 錯 誤】"));
 }
 
-void TZelVerifyForm::displayErrorMsg(QObject *, const QString &Msg) { ShowMsgList(Msg); }
+void TZelVerifyForm::displayErrorMsg(QObject *, const QString &Msg)
+{
+    ShowMsgList(Msg);
+}
 
 void TZelVerifyForm::N7Click()
 {

@@ -12,14 +12,12 @@
 #include <QGuiApplication>
 #include <QShowEvent>
 
-
 namespace {
 // The application title: the program's title as start-up set it.
 QString ApplicationTitle()
 {
     return SystemTitle.isEmpty() ? ProgramTitle() : SystemTitle;
 }
-
 
 constexpr int kLeft = 6;
 constexpr int kLeftWidth = 128;

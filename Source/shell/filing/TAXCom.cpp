@@ -92,9 +92,15 @@ TdmTAXCom::~TdmTAXCom()
     }
 }
 
-void TdmTAXCom::HTTPGetResult(TComponent *, const QString &Reply) { TakeReply(Reply); }
+void TdmTAXCom::HTTPGetResult(TComponent *, const QString &Reply)
+{
+    TakeReply(Reply);
+}
 
-void TdmTAXCom::HTTPGetError(TComponent *, const QString &Reply) { TakeErrorReply(Reply); }
+void TdmTAXCom::HTTPGetError(TComponent *, const QString &Reply)
+{
+    TakeErrorReply(Reply);
+}
 
 void TdmTAXCom::IdHTTPGetError(TComponent *Sender, const QString &Reply)
 {

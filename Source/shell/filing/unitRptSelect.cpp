@@ -32,11 +32,23 @@ bool SafeFolderPart(const QString &part)
 
 } // namespace
 
-QString ReceiptSelectFolder() { return g_receiptFolder; }
-QString ReceiptPdfFolder() { return g_pdfFolder; }
-QString ReceiptSelectMediaType() { return g_mediaType; }
+QString ReceiptSelectFolder()
+{
+    return g_receiptFolder;
+}
+QString ReceiptPdfFolder()
+{
+    return g_pdfFolder;
+}
+QString ReceiptSelectMediaType()
+{
+    return g_mediaType;
+}
 
-void SetReceiptPrinter(TReceiptPrinter printer) { g_printer = std::move(printer); }
+void SetReceiptPrinter(TReceiptPrinter printer)
+{
+    g_printer = std::move(printer);
+}
 
 QString ReceiptPdfFileName(const QString &Ban)
 {
@@ -88,12 +100,12 @@ TfrmRptSelect::TfrmRptSelect(QWidget *parent) : plat::DialogBase(parent)
         button->OnClick = [this, handler](QObject *) { (this->*handler)(); };
         return button;
     };
-    gbtnSelAll = makeButton(QStringLiteral("gbtnSelAll"), QStringLiteral("全選"), QStringLiteral("選擇全部紀錄"), 4,
-                            &TfrmRptSelect::gbtnSelAllClick);
-    gbtnCancel = makeButton(QStringLiteral("gbtnCancel"), QStringLiteral("取消"), QStringLiteral("清除勾選項目"), 68,
-                            &TfrmRptSelect::gbtnCancelClick);
-    GradBtn1 = makeButton(QStringLiteral("GradBtn1"), QStringLiteral(" 列印"), QStringLiteral("列印網路申報單位明細表"),
-                          134, &TfrmRptSelect::GradBtn1Click);
+    gbtnSelAll = makeButton(QStringLiteral("gbtnSelAll"), QStringLiteral("全選"),
+                            QStringLiteral("選擇全部紀錄"), 4, &TfrmRptSelect::gbtnSelAllClick);
+    gbtnCancel = makeButton(QStringLiteral("gbtnCancel"), QStringLiteral("取消"),
+                            QStringLiteral("清除勾選項目"), 68, &TfrmRptSelect::gbtnCancelClick);
+    GradBtn1 = makeButton(QStringLiteral("GradBtn1"), QStringLiteral(" 列印"),
+                          QStringLiteral("列印網路申報單位明細表"), 134, &TfrmRptSelect::GradBtn1Click);
     GradBtn2 = makeButton(QStringLiteral("GradBtn2"), QStringLiteral(" 結束"), QString(), 200,
                           &TfrmRptSelect::GradBtn2Click);
 }
@@ -139,9 +151,15 @@ void TfrmRptSelect::LoadReceiptList()
     }
 }
 
-void TfrmRptSelect::FormShow() { rgPrnTypeClick(); }
+void TfrmRptSelect::FormShow()
+{
+    rgPrnTypeClick();
+}
 
-void TfrmRptSelect::rgPrnTypeClick() { rgPdfPassWd->setVisible(PrnType() == 0); }
+void TfrmRptSelect::rgPrnTypeClick()
+{
+    rgPdfPassWd->setVisible(PrnType() == 0);
+}
 
 void TfrmRptSelect::gbtnSelAllClick()
 {
@@ -155,7 +173,10 @@ void TfrmRptSelect::gbtnCancelClick()
         clxBANList->item(i)->setCheckState(Qt::Unchecked);
 }
 
-void TfrmRptSelect::GradBtn2Click() { setModalResult(plat::mrClose); }
+void TfrmRptSelect::GradBtn2Click()
+{
+    setModalResult(plat::mrClose);
+}
 
 bool TfrmRptSelect::PrintOne(TQRP05A4 &report, const QString &item, const QString &password)
 {
@@ -220,7 +241,8 @@ void TfrmRptSelect::GradBtn1Click()
         } catch (const Exception &e) {
             plat::debugOutput(QStringLiteral("收執聯略過: ") + item + QStringLiteral(" ") + e.message());
         } catch (const std::exception &e) {
-            plat::debugOutput(QStringLiteral("收執聯略過: ") + item + QStringLiteral(" ") + QString::fromUtf8(e.what()));
+            plat::debugOutput(QStringLiteral("收執聯略過: ") + item + QStringLiteral(" ") +
+                              QString::fromUtf8(e.what()));
         }
     }
 }
@@ -229,8 +251,10 @@ void ShowReceiptSelect(const QString &MediaType)
 {
     const QString media = SafeFolderPart(MediaType) ? MediaType : QStringLiteral("K01");
     g_mediaType = media;
-    g_receiptFolder = GetUploadPath() + QStringLiteral("Report/") + TaxYear + QLatin1Char('/') + media + QLatin1Char('/');
-    g_pdfFolder = GetUploadPath() + QStringLiteral("PDF/") + TaxYear + QLatin1Char('/') + media + QLatin1Char('/');
+    g_receiptFolder =
+        GetUploadPath() + QStringLiteral("Report/") + TaxYear + QLatin1Char('/') + media + QLatin1Char('/');
+    g_pdfFolder =
+        GetUploadPath() + QStringLiteral("PDF/") + TaxYear + QLatin1Char('/') + media + QLatin1Char('/');
     TfrmRptSelect form;
     form.LoadReceiptList();
     plat::presenter().execDialog(&form);

@@ -22,8 +22,8 @@ class Report;
 // the filing receipt of every ticked business.
 
 // Folders of the last ShowReceiptSelect, each with a final "/".
-QString ReceiptSelectFolder();   // <upload root>Report/<TaxYear>/<media type>/
-QString ReceiptPdfFolder();      // <upload root>PDF/<TaxYear>/<media type>/
+QString ReceiptSelectFolder(); // <upload root>Report/<TaxYear>/<media type>/
+QString ReceiptPdfFolder();    // <upload root>PDF/<TaxYear>/<media type>/
 QString ReceiptSelectMediaType();
 
 // The receipt PDF of a business: PDF folder + "114-" + Ban + "-" + media type +

@@ -502,7 +502,8 @@ std::vector<TZLBFileRec> TZLBArchive::ReadRegistry(QFile &file, const TZLBArchiv
             rec.osize >= 0 && rec.csize >= 0 && rec.start >= 0 && qint64(rec.start) + rec.csize <= bodies;
         const bool known = rec.Status == fsCompressed || (rec.Status == fsStored && rec.csize == rec.osize);
         // A body cannot inflate beyond what deflate's best ratio allows.
-        const bool inflatable = rec.Status == fsStored || rec.osize <= qint64(rec.csize) * MaxInflateRatio + 64;
+        const bool inflatable =
+            rec.Status == fsStored || rec.osize <= qint64(rec.csize) * MaxInflateRatio + 64;
         if (!inside || !known || !inflatable)
             throw EZLBError(FileListText);
         entries.push_back(std::move(rec));

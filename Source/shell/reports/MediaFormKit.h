@@ -8,7 +8,7 @@
 // Pieces shared by the media outer label and the media file delivery slip.
 namespace mediaform {
 
-constexpr double kOnePixelPenMm = 25.4 / 96.0;   // a 1-pixel pen
+constexpr double kOnePixelPenMm = 25.4 / 96.0; // a 1-pixel pen
 constexpr double kThreePixelPenMm = 3 * 25.4 / 96.0;
 
 // A one-page A4 portrait form: margins 10 mm, one title band "qrbMain" of 190.0 x 284.4 mm.

@@ -40,7 +40,8 @@ QString TaxOfficeName(const QString &countyCode, const QString &agencyCode)
     const QString key = countyCode + agencyCode.left(2);
     const QString r01 = QStringLiteral("R_01");
     if (table->Locate({r01}, {key}, true) && !table->Eof() && table->GetText(r01) == key)
-        return plat::trim(table->GetText(QStringLiteral("R_02"))) + plat::trim(table->GetText(QStringLiteral("R_04")));
+        return plat::trim(table->GetText(QStringLiteral("R_02"))) +
+               plat::trim(table->GetText(QStringLiteral("R_04")));
     return QString();
 }
 
@@ -126,8 +127,9 @@ TQRP04A4::TQRP04A4()
     AddLabel(b, 34.1, 52.4, 22.5, 4.0, QStringLiteral("○光碟片"));
     AddLabel(b, 77.8, 52.4, 15.6, 4.0, QStringLiteral("○ASCII"));
     AddLabel(b, 123.6, 52.4, 22.5, 4.0, QStringLiteral("○ MB/KB"));
-    auto *reasons = AddLabel(b, 158.8, 57.4, 26.5, 59.8,
-                             QStringLiteral("○形式不符\n○資料碼不符\n○總件數不符\n○檔案內容不符\n○作業已完成\n○其他原因"));
+    auto *reasons = AddLabel(
+        b, 158.8, 57.4, 26.5, 59.8,
+        QStringLiteral("○形式不符\n○資料碼不符\n○總件數不符\n○檔案內容不符\n○作業已完成\n○其他原因"));
     reasons->font = FormFont(QStringLiteral("標楷體"), 9);
     AddLabel(b, 6.3, 59.3, 19.1, 4.0, QStringLiteral("媒體外標籤"));
     centred(AddLabel(b, 31.8, 59.3, 23.8, 4.0, QStringLiteral("資 料 名 稱")));
@@ -181,11 +183,11 @@ TQRP04A4::TQRP04A4()
 
 TQRP04A4::~TQRP04A4() = default;
 
-void TQRP04A4::SetHeading(TStructRecord *srPageInput, bool flgInupt, const QString &RPTitle, const QString &DataCnt,
-                          const QString &YR)
+void TQRP04A4::SetHeading(TStructRecord *srPageInput, bool flgInupt, const QString &RPTitle,
+                          const QString &DataCnt, const QString &YR)
 {
-    for (plat::ReportLabel *label : {qrlBusinessName, qlLOSN, qrlTaxArea, qrlRpTitle, qrlYR, qrlDataCnt, qrlRoom,
-                                     qrlRecvName, qrlOP, qrlTel, qrlAddr, qrlFax})
+    for (plat::ReportLabel *label : {qrlBusinessName, qlLOSN, qrlTaxArea, qrlRpTitle, qrlYR, qrlDataCnt,
+                                     qrlRoom, qrlRecvName, qrlOP, qrlTel, qrlAddr, qrlFax})
         label->text.clear();
     qulDataTP1->text = QStringLiteral("○原始資料");
     qulDataTP2->text = QStringLiteral("○更正後資料");

@@ -47,10 +47,10 @@ TQRP05A4::TQRP05A4()
 
     using K = plat::ReportShape;
     qrbMain = addBand(QStringLiteral("qrbMain"), 284.4);
-    qrlTitle01 = Label(qrbMain, {4.0, 4.5, 180.4, 6.6}, QStringLiteral("年度營利事業投資人明細及分配盈餘表"), 18,
-                       Qt::AlignHCenter);
-    qrlTitle04 = Label(qrbMain, {36.5, 13.0, 117.5, 5.3}, QStringLiteral("茲申報營利事業投資人明細及分配盈餘"), 14,
-                       Qt::AlignHCenter);
+    qrlTitle01 = Label(qrbMain, {4.0, 4.5, 180.4, 6.6}, QStringLiteral("年度營利事業投資人明細及分配盈餘表"),
+                       18, Qt::AlignHCenter);
+    qrlTitle04 = Label(qrbMain, {36.5, 13.0, 117.5, 5.3},
+                       QStringLiteral("茲申報營利事業投資人明細及分配盈餘"), 14, Qt::AlignHCenter);
     qrlTitle08 = Label(qrbMain, {1.9, 21.7, 13.2, 5.3}, QStringLiteral("此致"), 14);
     qrsLine01 = Shape(qrbMain, {152.9, 21.7, 35.7, 14.3}, K::Rectangle, 3);
     qrlType = Label(qrbMain, {158.5, 25.9, 25.7, 7.1}, QStringLiteral("網路申報"), 16, Qt::AlignHCenter);
@@ -58,22 +58,26 @@ TQRP05A4::TQRP05A4()
     qrlTitle09->autoSize = true;
     qrlTitleAddLabel = Label(qrbMain, {1.9, 35.5, 10.8, 5.3}, QStringLiteral("地址"), 14);
     qrlTitleAddLabel->autoSize = true;
-    QRLabel1 = Label(qrbMain, {2.1, 42.3, 135.7, 3.7},
-                     QStringLiteral("(若當年度營所稅結算網路申報之轄區不同，報稅主機將配合更正轄區不另通知)"), 10);
+    QRLabel1 =
+        Label(qrbMain, {2.1, 42.3, 135.7, 3.7},
+              QStringLiteral("(若當年度營所稅結算網路申報之轄區不同，報稅主機將配合更正轄區不另通知)"), 10);
     for (double left : {2.1, 42.3, 119.1})
         Shape(qrbMain, {left, 53.2, 0, 58.5}, K::VerticalLine);
     for (double top : {53.2, 71.7, 84.9, 98.2, 111.4})
         Shape(qrbMain, {2.1, top, 117.2, 0}, K::HorizontalLine);
     QRLabel12 = Label(qrbMain, {4.0, 60.6, 36.8, 4.5}, QStringLiteral("營利事業名稱"), 12, Qt::AlignHCenter);
     qrlBusinessName = Label(qrbMain, {47.1, 57.1, 68.5, 10.6}, QString(), 12);
-    QRLabel10 = Label(qrbMain, {4.0, 76.2, 36.8, 5.0}, QStringLiteral("營利事業統一編號 "), 12, Qt::AlignHCenter);
+    QRLabel10 =
+        Label(qrbMain, {4.0, 76.2, 36.8, 5.0}, QStringLiteral("營利事業統一編號 "), 12, Qt::AlignHCenter);
     qrlBAN = Label(qrbMain, {47.4, 76.2, 43.4, 5.0}, QString(), 12);
-    QRLabel2 = Label(qrbMain, {4.0, 89.4, 36.8, 5.0}, QStringLiteral("結算申報檔案編號"), 12, Qt::AlignHCenter);
+    QRLabel2 =
+        Label(qrbMain, {4.0, 89.4, 36.8, 5.0}, QStringLiteral("結算申報檔案編號"), 12, Qt::AlignHCenter);
     qrlCheckNo = Label(qrbMain, {47.1, 89.4, 70.4, 5.8}, QString(), 12);
     QRLabel3 = Label(qrbMain, {4.0, 103.2, 36.8, 5.0}, QStringLiteral("申報件數"), 12, Qt::AlignHCenter);
     qrlDataCnt = Label(qrbMain, {47.1, 103.2, 43.4, 5.0}, QString(), 12);
     qrsLine04 = Shape(qrbMain, {124.9, 52.4, 55.3, 55.8}, K::Rectangle);
-    qrlTitle10 = Label(qrbMain, {125.7, 54.5, 52.7, 4.5}, QStringLiteral("蓋  收  件  章  處"), 12, Qt::AlignHCenter);
+    qrlTitle10 =
+        Label(qrbMain, {125.7, 54.5, 52.7, 4.5}, QStringLiteral("蓋  收  件  章  處"), 12, Qt::AlignHCenter);
     qrsLine05 = Shape(qrbMain, {124.9, 60.3, 55.6, 1.1}, K::HorizontalLine);
     QRLabel30 = Label(qrbMain, {128.1, 61.6, 49.7, 35.7}, QString(), 10);
     QRLabel30Frame = Shape(qrbMain, {128.1, 61.6, 49.7, 35.7}, K::Rectangle, 3);
@@ -86,15 +90,17 @@ TQRP05A4::TQRP05A4()
     qrlR2 = Label(qrbMain, {132.6, 92.9, 41.8, 3.7}, QString(), 10, Qt::AlignHCenter);
     qrlChkNo = Label(qrbMain, {140.8, 100.0, 37.0, 3.7}, QString(), 9, Qt::AlignRight);
     qrlFlg_tms = Label(qrbMain, {138.9, 109.8, 29.6, 3.7}, QString(), 10, Qt::AlignHCenter);
-    qrbMain->beforePrint = [this](plat::ReportBand &band, bool &printBand) { qrbMainBeforePrint(band, printBand); };
+    qrbMain->beforePrint = [this](plat::ReportBand &band, bool &printBand) {
+        qrbMainBeforePrint(band, printBand);
+    };
 }
 
 TQRP05A4::~TQRP05A4() = default;
 
 QString ReceiptDateText(const QString &DataDate)
 {
-    return DataDate.mid(0, 3) + QStringLiteral("年") + DataDate.mid(3, 2) + QStringLiteral("月") + DataDate.mid(5, 2) +
-           QStringLiteral("日");
+    return DataDate.mid(0, 3) + QStringLiteral("年") + DataDate.mid(3, 2) + QStringLiteral("月") +
+           DataDate.mid(5, 2) + QStringLiteral("日");
 }
 
 QString ReceiptTimeText(const QString &DataTime)
@@ -104,7 +110,8 @@ QString ReceiptTimeText(const QString &DataTime)
 
 void TQRP05A4::SetHeading(const QString &Security, const QString &DataDate, const QString &DataTime,
                           const QString &DataYr, const QString &Org, const QString &PFN, const QString &Corp,
-                          const QString &Ban, const QString &MediaTP, const QString &Flgtms, const QString &dataCnt)
+                          const QString &Ban, const QString &MediaTP, const QString &Flgtms,
+                          const QString &dataCnt)
 {
     FSecurity = Security;
     FDateText = ReceiptDateText(DataDate);
@@ -146,7 +153,8 @@ bool LookupTaxOffice(const QString &Code, QString &Name, QString &Address, QStri
 void TQRP05A4::qrbMainBeforePrint(plat::ReportBand &, bool &)
 {
     if (FMediaTP == QLatin1String("A01")) {
-        qrlTitle01->text = FDataYr + QStringLiteral("年度公司股東（獨資資本主、合夥人）股份（股票、出資額）轉讓通報表");
+        qrlTitle01->text =
+            FDataYr + QStringLiteral("年度公司股東（獨資資本主、合夥人）股份（股票、出資額）轉讓通報表");
         qrlTitle04->text = QStringLiteral("茲申報公司股東（獨資資本主、合夥人）股份（股票、出資額）轉讓明細");
     } else if (FMediaTP == QLatin1String("K01")) {
         qrlTitle01->text = FDataYr + QStringLiteral("年度營利事業投資人明細及分配盈餘表");

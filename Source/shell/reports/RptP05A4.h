@@ -16,7 +16,8 @@ public:
     // Stores the values for the band event. DataDate is ROC yyymmdd, DataTime hhmmss.
     void SetHeading(const QString &Security, const QString &DataDate, const QString &DataTime,
                     const QString &DataYr, const QString &Org, const QString &PFN, const QString &Corp,
-                    const QString &Ban, const QString &MediaTP, const QString &Flgtms, const QString &dataCnt);
+                    const QString &Ban, const QString &MediaTP, const QString &Flgtms,
+                    const QString &dataCnt);
     void qrbMainBeforePrint(plat::ReportBand &Sender, bool &PrintBand);
 
     plat::ReportBand *qrbMain = nullptr;
