@@ -794,19 +794,7 @@ void TZLBArchive::UpdateFile(const QString &Filename, int FileIndex)
     RequireOpen();
     if (FileIndex < 0 || FileInArchive(Filename) != FileIndex)
         throw EZLBError(QStringLiteral("File not found in archive"));
-    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
-        const auto source = OpenForReading(fArchive);
-        entries = fArchiveRegistry;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (int(i) == FileIndex)
-                AppendBody(temp, readSource(Filename), entries[i], ifUpdating,
-                           plat::format(QStringLiteral("Updating %s"), {Filename}));
-            else
-                CopyBody(*source, temp, entries[i]);
-        }
-        return true;
-    });
-    FinalProgress();
+    ReplaceBody(FileIndex, Filename, [&Filename] { return readSource(Filename); });
 }
 
 void TZLBArchive::UpdateStream(const QString &Filename, QIODevice *InStream)
@@ -815,12 +803,18 @@ void TZLBArchive::UpdateStream(const QString &Filename, QIODevice *InStream)
     const int index = FileInArchive(Filename);
     if (index < 0)
         throw EZLBError(QStringLiteral("File not found in archive"));
+    ReplaceBody(index, Filename, [InStream] { return readStream(InStream); });
+}
+
+// Rewrites the archive with the body of entry index read afresh, the others copied.
+void TZLBArchive::ReplaceBody(int index, const QString &Filename, const std::function<QByteArray()> &read)
+{
     RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         const auto source = OpenForReading(fArchive);
         entries = fArchiveRegistry;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (int(i) == index)
-                AppendBody(temp, readStream(InStream), entries[i], ifUpdating,
+                AppendBody(temp, read(), entries[i], ifUpdating,
                            plat::format(QStringLiteral("Updating %s"), {Filename}));
             else
                 CopyBody(*source, temp, entries[i]);

@@ -159,6 +159,7 @@ private:
                     const QString &text);
     std::vector<TZLBFileRec> CopyExistingBodies(plat::SafeFileWriter &temp);
     void CopyBody(QFile &source, plat::SafeFileWriter &temp, TZLBFileRec &rec);
+    void ReplaceBody(int index, const QString &Filename, const std::function<QByteArray()> &read);
     QByteArray Deflate(const QByteArray &data, int level);
     void ExtractEntry(int index, QIODevice &target, bool crcMismatchIsCorrupt);
     void ExtractToFolder(const QString &Destination, int index, bool makeFolder);
