@@ -213,20 +213,82 @@ void TTextPiece::AppendPiece(qsizetype, QString &out) const
     out += FText;
 }
 
+namespace {
+// Shapes kept at most; a line of a new shape beyond them is kept as it is.
+constexpr size_t kMaxShapes = 4096;
+constexpr char16_t kDigitsMark = 0xFFFF; // where a run of digits stood (never in a text of ours)
+
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+} // namespace
+
 void TTextLineList::append(QStringView line)
 {
-    std::string bytes;
-    AppendUtf8(bytes, line);
-    FBytes.Add(bytes);
     Feed(line);
     Feed(u"\r\n");
+    // The shape: the line with every run of digits marked; the runs go on as digits packed two
+    // to a byte after their count.
+    FShape.resize(0);
+    FScratch.clear();
+    std::string digits;
+    bool plain = !line.contains(QChar(kDigitsMark));
+    for (qsizetype i = 0; plain && i < line.size();) {
+        if (!IsAsciiDigit(line.at(i).unicode())) {
+            FShape += line.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < line.size() && IsAsciiDigit(line.at(end).unicode()))
+            ++end;
+        FShape += QChar(kDigitsMark);
+        AppendVarint(digits, quint64(end - i));
+        for (qsizetype k = i; k < end; k += 2) {
+            const int high = line.at(k).unicode() - '0';
+            const int low = k + 1 < end ? line.at(k + 1).unicode() - '0' : 0;
+            digits += char(high << 4 | low);
+        }
+        i = end;
+    }
+    auto found = plain ? FShapeIndex.constFind(FShape) : FShapeIndex.constEnd();
+    if (plain && found == FShapeIndex.constEnd() && FShapes.size() < kMaxShapes) {
+        found = FShapeIndex.insert(FShape, quint32(FShapes.size()));
+        FShapes.push_back(FShape);
+    }
+    if (found == FShapeIndex.constEnd()) {
+        AppendVarint(FScratch, 0);
+        AppendUtf8(FScratch, line);
+    } else {
+        AppendVarint(FScratch, quint64(found.value()) + 1);
+        FScratch += digits;
+    }
+    FBytes.Add(FScratch);
     PieceAdded();
 }
 
 void TTextLineList::AppendPiece(qsizetype i, QString &out) const
 {
     const std::string_view bytes = FBytes.Piece(i);
-    AppendFromUtf8(out, bytes.data(), bytes.data() + bytes.size());
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const quint64 shape = ReadVarint(p, end);
+    if (shape == 0) {
+        AppendFromUtf8(out, p, end);
+    } else {
+        for (const QChar c : FShapes[size_t(shape - 1)]) {
+            if (c.unicode() != kDigitsMark) {
+                out += c;
+                continue;
+            }
+            const qsizetype count = qsizetype(ReadVarint(p, end));
+            for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+                out += QChar(u'0' + (uchar(*p) >> 4));
+                if (k + 1 < count)
+                    out += QChar(u'0' + (uchar(*p) & 0x0F));
+            }
+        }
+    }
     out += u"\r\n";
 }
 

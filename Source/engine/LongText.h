@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <QHash>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -114,7 +115,8 @@ private:
     QString FText;
 };
 
-// Lines of text stored as UTF-8, each followed by CR LF.
+// Lines of text, each followed by CR LF, stored compactly: a line is kept as its shape (the
+// line with its runs of digits taken out) and those digits, shapes that recur stored once.
 class TTextLineList final : public TPieceText
 {
 public:
@@ -124,7 +126,11 @@ public:
     void AppendPiece(qsizetype i, QString &out) const override;
 
 private:
+    std::vector<QString> FShapes;
+    QHash<QString, quint32> FShapeIndex;
     TPieceBytes FBytes;
+    std::string FScratch;
+    QString FShape;
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").
