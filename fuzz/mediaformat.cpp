@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (definitions.is_null())
         __builtin_trap(); // the shipped definitions must load
     const QString path = fuzz::writeInput(QStringLiteral("input.K01"), data, size);
-    const TFormatMessageEvent report = [](QObject *, const QString &msg) {
-        if (msg.isEmpty())
+    const TFormatMessageEvent report = [](QObject *, const TFormatReport &msg) {
+        if (msg.Text().isEmpty())
             __builtin_trap(); // a report is never empty
     };
     const bool overlong = fuzz::longestLine(data, size) > (1 << 20) + 3; // a byte-order mark is not counted

@@ -35,6 +35,12 @@ bool CutSplitsDoubleByte(const QString &text, qsizetype from, qsizetype n)
 
 } // namespace
 
+TErrDetail::TErrDetail(const QString &text) : TFormattedText(true)
+{
+    if (!text.isEmpty())
+        AddText(text);
+}
+
 TError::TError() = default;
 
 TError::~TError()
@@ -63,6 +69,11 @@ QString TError::GetStringId(const QString &str)
 
 void TError::Add(const QString &ID, const QString &Msg, const QString &Dtl)
 {
+    Add(ID, Msg, std::make_shared<TErrDetail>(Dtl));
+}
+
+void TError::Add(const QString &ID, const QString &Msg, PErrDetail Dtl)
+{
     if (CatalogueSaysFatal(GetStringId(ID)))
         FFatalError = true;
     if (!FCanDuplicate && FIds.contains(ID))
@@ -71,7 +82,7 @@ void TError::Add(const QString &ID, const QString &Msg, const QString &Dtl)
         auto entry = std::make_unique<TErrMsgData>();
         entry->Err_ID = ID == QStringLiteral(" 《02##》 ") ? QStringLiteral(" 《0205》 ") : ID;
         entry->Err_Msg = WrapErrorText(Msg, 500);
-        entry->Err_Dtl = Dtl;
+        entry->Err_Dtl = Dtl ? std::move(Dtl) : std::make_shared<TErrDetail>();
         FIds.insert(entry->Err_ID);
         FList.push_back(std::move(entry));
     } catch (const std::exception &) {
@@ -109,24 +120,34 @@ void TError::setErrorListN(const QString &Value)
     FErrorListN.append(Value);
 }
 
+// The text before an entry's detail: its ID, two blanks, its message and a CR; one blank
+// before the first entry.
+static QString EntryHead(const TErrMsgData &entry, bool first)
+{
+    return (first ? QStringLiteral(" ") : QString()) + entry.Err_ID + QLatin1String("  ") + entry.Err_Msg +
+           CR;
+}
+
 QString TError::ComposeErrorStr() const
 {
-    qsizetype size = 1;
-    for (const auto &entry : FList)
-        size += entry->Err_ID.size() + entry->Err_Msg.size() + entry->Err_Dtl.size() + 4;
     QString out;
-    out.reserve(size);
     for (const auto &entry : FList) {
-        if (out.isEmpty())
-            out += QLatin1Char(' ');
-        out += entry->Err_ID;
-        out += QLatin1String("  ");
-        out += entry->Err_Msg;
-        out += CR;
-        out += entry->Err_Dtl;
+        out += EntryHead(*entry, out.isEmpty());
+        entry->Err_Dtl->AppendText(out);
         out += CR;
     }
     return out;
+}
+
+void TError::AppendComposed(TJoinedLines &lines) const
+{
+    bool first = true;
+    for (const auto &entry : FList) {
+        lines.Append(EntryHead(*entry, first));
+        first = false;
+        lines.Append(entry->Err_Dtl);
+        lines.Append(QString(CR));
+    }
 }
 
 PErrMsgData TError::GetErrorMsg(int index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LongText.h"
 #include "TAXVar.h" // MakeTempFileName: one routine under both names, with NewTempFileName
 
 #include <QList>
@@ -13,12 +14,23 @@
 
 // The error list of one verification, and a few small text and file routines.
 
+// The detail text of an entry, free text with CR LF line breaks, kept as its pieces: plain
+// texts and lines formatted from a pattern when they are composed. Its lines are counted as
+// they follow the CR that ends the entry's message.
+class TErrDetail final : public TFormattedText
+{
+public:
+    TErrDetail() : TFormattedText(true) {}
+    explicit TErrDetail(const QString &text);
+};
+using PErrDetail = std::shared_ptr<const TErrDetail>;
+
 // One entry of the error list.
 struct TErrMsgData
 {
-    QString Err_ID;  // display form of the message ID: " 《1309》 "
-    QString Err_Msg; // the message, already wrapped
-    QString Err_Dtl; // the detail text, CR LF line breaks
+    QString Err_ID;     // display form of the message ID: " 《1309》 "
+    QString Err_Msg;    // the message, already wrapped
+    PErrDetail Err_Dtl; // the detail text; shared by the lists an entry is imported into
 };
 using PErrMsgData = TErrMsgData *;
 
@@ -35,6 +47,7 @@ public:
     // Drops every entry and resets FatalError; ErrorListY and ErrorListN keep their texts.
     void Clear();
     void Add(const QString &ID, const QString &Msg, const QString &Dtl);
+    void Add(const QString &ID, const QString &Msg, PErrDetail Dtl);
     // Copies the entries of another list whose codes the catalogue marks fatal.
     void InportError(TError *Errors);
     // The list itself, not a copy.
@@ -51,6 +64,8 @@ public:
     int Count() const { return int(FList.size()); }
     // Every entry as ID, two blanks, message, CR, detail, CR; one blank before the first.
     QString ComposeErrorStr() const;
+    // The same text for reading line by line, without composing it.
+    void AppendComposed(TJoinedLines &lines) const;
     bool FatalError() const { return FFatalError; }
     const QStringList &ErrorListY() const { return FErrorListY; }
     const QStringList &ErrorListN() const { return FErrorListN; }

@@ -148,27 +148,76 @@ bool IsEmptyTrimmed(const QString &text)
     return TrimmedView(text).isEmpty();
 }
 
-// The detail text of a rule, built in place: its opening, then one line per offending record.
+// The detail text of a rule: its opening, then one line per offending record, kept as the
+// record's values and formatted only when the list is shown, saved or printed.
 class TDetail
 {
 public:
-    explicit TDetail(const QString &opening) : FText(opening), FOpening(opening.size()) {}
+    explicit TDetail(const QString &opening) : FDetail(std::make_shared<TErrDetail>())
+    {
+        FDetail->AddText(opening);
+    }
     TDetail &operator+=(const QString &line)
     {
-        FText += line;
+        FDetail->AddText(line);
         return *this;
     }
-    bool isEmpty() const { return FText.size() == FOpening; }
-    QString Take(const QString &closing)
+    void Add(const TTextPattern &pattern, std::initializer_list<QStringView> args)
     {
-        FText += closing;
-        return std::move(FText);
+        FDetail->Add(pattern, args);
+    }
+    bool isEmpty() const { return FDetail->PieceCount() == 1; }
+    PErrDetail Take(const QString &closing)
+    {
+        FDetail->AddText(closing);
+        return std::move(FDetail);
     }
 
 private:
-    QString FText;
-    qsizetype FOpening;
+    std::shared_ptr<TErrDetail> FDetail;
 };
+
+// The lines of the details, by rule.
+const QString AmountHead01 = QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕");
+const QString AmountHead03 = QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕");
+const QString AmountBad = QStringLiteral("【%13s】 金額欄位格式錯誤\r\n");
+const QString AmountOverpunch = QStringLiteral("【%13s】 負數形態表示錯誤\r\n");
+const QString AmountNegative = QStringLiteral("【%22s】 金額欄不得為負值\r\n");
+const QString AmountBlank = QStringLiteral("【%22s】 金額欄不得為空白\r\n");
+const TTextPattern Bad01(AmountHead01 + AmountBad), Bad03(AmountHead03 + AmountBad);
+const TTextPattern Overpunch01(AmountHead01 + AmountOverpunch), Overpunch03(AmountHead03 + AmountOverpunch);
+const TTextPattern Negative01(AmountHead01 + AmountNegative), Negative03(AmountHead03 + AmountNegative);
+const TTextPattern Blank01(AmountHead01 + AmountBlank), Blank03(AmountHead03 + AmountBlank);
+const TTextPattern C4Flag(SevenIdeographicBlanks +
+                          QStringLiteral("第 %s 行 是否需填C4註記需為Y,N或空白︰【%s】\r\n"));
+const TTextPattern FormYear(SevenIdeographicBlanks +
+                            QStringLiteral("第 %s 行  營所稅申報書表年度︰【%s】\r\n"));
+const TTextPattern ApprovalDate(QStringLiteral("%13s 第%4s行 ,２卡 核准日期  ：【%7s】 資料不正確\r\n"));
+const TTextPattern CompletionDate(QStringLiteral("%13s 第%4s行 ,２卡 預計完工日：【%7s】 資料不正確\r\n"));
+const TTextPattern IdBlankOlder(QStringLiteral("%13s 第%7s行 ,３卡 統一編號(2)：【%22s】 欄位空白\r\n"));
+const TTextPattern
+    IdNotAscii(QStringLiteral("%13s 第%7s行 ,４卡 統一編號(2)：【%22s】 格式錯誤(不可有全型或中文字)\r\n"));
+const TTextPattern
+    BirthYear(QStringLiteral("%13s 第%4s行 ,３卡 出生年度：【%3s】 資料不正確（年度3位）\r\n"));
+const TTextPattern CountryCode(
+    QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 格式錯誤(不可有全型或中文字)\r\n"));
+const TTextPattern TaxIdNumber(
+    QStringLiteral("%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"));
+const TTextPattern IdCheckDigits(QStringLiteral("\r\n%13s 證號: %13s 證號註記:%13s"));
+const TTextPattern NoAmounts(QStringLiteral("%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"));
+const TTextPattern BusinessNo(QStringLiteral("%13s 第%7s行 ,【統一編號】:%s      邏輯檢查不正確\r\n"));
+const TTextPattern
+    BirthAfterYear(QStringLiteral("%13s 第%4s行 ,３卡 出生年  ：【%3s】 不得大於申報資料年度\r\n"));
+
+// Rule 1310's lines, with the amounts 22 characters wide in the older rule set, 23 otherwise.
+QString InvestmentTotalPattern(const QString &w)
+{
+    return QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") +
+           w + QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w +
+           QStringLiteral("\r\n");
+}
+const TTextPattern InvestmentTotal(InvestmentTotalPattern(QStringLiteral("%23s")));
+const TTextPattern InvestmentTotalOlder(InvestmentTotalPattern(QStringLiteral("%22s")));
 
 // The amount tests of rule 1309 for one field; card 01 shows a letter, card 03 a label. The
 // line's head is formatted only for a field that fails a test.
@@ -191,17 +240,14 @@ void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QStrin
     const bool blank = IsBlankField(s);
     if (!bad && !overpunch && !negative && !blank)
         return;
-    const QString head = card01
-                             ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line, label})
-                             : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line, label});
     if (bad)
-        acc += head + Fmt(QStringLiteral("【%13s】 金額欄位格式錯誤\r\n"), {s});
+        acc.Add(card01 ? Bad01 : Bad03, {Blank, line, label, s});
     if (overpunch)
-        acc += head + Fmt(QStringLiteral("【%13s】 負數形態表示錯誤\r\n"), {s});
+        acc.Add(card01 ? Overpunch01 : Overpunch03, {Blank, line, label, s});
     if (negative)
-        acc += head + Fmt(QStringLiteral("【%22s】 金額欄不得為負值\r\n"), {field->Text()});
+        acc.Add(card01 ? Negative01 : Negative03, {Blank, line, label, field->Text()});
     if (blank)
-        acc += head + Fmt(QStringLiteral("【%22s】 金額欄不得為空白\r\n"), {field->Text()});
+        acc.Add(card01 ? Blank01 : Blank03, {Blank, line, label, field->Text()});
 }
 
 } // namespace
@@ -311,8 +357,7 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
 
     // Rule 1308, first part: the first record's business number.
     if (!IsBusinessNoValid(r01->Text()))
-        r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, firstLine}) + r01->Text() +
-                   QStringLiteral("      邏輯檢查不正確") + CRLF;
+        r.r1308.Add(BusinessNo, {Blank, firstLine, r01->Text()});
 
     // Rule 1309 over every record (and 1332 of the older set).
     for (c1->First(); !c1->Eof(); c1->Next()) {
@@ -327,13 +372,10 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
         const QString c4 = a15->AsString();
         if (!c4.isEmpty() && c4.at(0) != QLatin1Char(' ') && c4.at(0) != QLatin1Char('N') &&
             c4.at(0) != QLatin1Char('Y'))
-            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line +
-                       QStringLiteral(" 行 是否需填C4註記需為Y,N或空白︰【") + c4 + QStringLiteral("】") +
-                       CRLF;
+            r.r1309.Add(C4Flag, {line, c4});
         const QString year = a18->AsString();
         if (!IsDigitsOrDots(year))
-            r.r1309 += SevenIdeographicBlanks + QStringLiteral("第 ") + line +
-                       QStringLiteral(" 行  營所稅申報書表年度︰【") + year + QStringLiteral("】") + CRLF;
+            r.r1309.Add(FormYear, {line, year});
     }
 }
 
@@ -349,11 +391,9 @@ void TZEL_Page130::VerifyCard02(RuleTexts &r)
     for (c2->First(); !c2->Eof(); c2->Next()) {
         const QString line = fromLine->Text();
         if (!IsEmptyTrimmed(a02->AsString()) && !IsRocDateValid(a02->AsString()))
-            r.r1309 += Fmt(QStringLiteral("%13s 第%4s行 ,２卡 核准日期  ：【%7s】 資料不正確\r\n"),
-                           {Blank, line, a02->AsString()});
+            r.r1309.Add(ApprovalDate, {Blank, line, a02->AsString()});
         if (!IsEmptyTrimmed(a04->AsString()) && !IsRocDateValid(a04->AsString()))
-            r.r1309 += Fmt(QStringLiteral("%13s 第%4s行 ,２卡 預計完工日：【%7s】 資料不正確\r\n"),
-                           {Blank, line, a04->AsString()});
+            r.r1309.Add(CompletionDate, {Blank, line, a04->AsString()});
     }
 }
 
@@ -397,10 +437,7 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
     const bool sumInvestments = r.card01Present && !IsBadAmountText(r.c1A01);
     Int128 investments = 0;
     const int taxYear = plat::strToIntDef(TaxYear, 0);
-    const QString w = older ? QStringLiteral("%22s") : QStringLiteral("%23s");
-    const QString format1310 =
-        QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w +
-        QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
+    const TTextPattern &format1310 = older ? InvestmentTotalOlder : InvestmentTotal;
 
     for (c3->First(); !c3->Eof(); c3->Next()) {
         plat::pumpEvents(); // throttled: the window repaints during a long walk
@@ -411,29 +448,20 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
             CheckAmount(r.r1309, line, amounts[i], labels[i], false, table[i].mayBeNegative);
         if (older) {
             if (IsAllBlanks(a02->AsString()))
-                r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 統一編號(2)：【%22s】 欄位空白\r\n"),
-                               {Blank, line, a02->Text()});
+                r.r1309.Add(IdBlankOlder, {Blank, line, a02->Text()});
         } else if (HasNonAsciiChar(a02->AsString())) {
-            r.r1309 += Fmt(
-                QStringLiteral("%13s 第%7s行 ,４卡 統一編號(2)：【%22s】 格式錯誤(不可有全型或中文字)\r\n"),
-                {Blank, line, a02->Text()});
+            r.r1309.Add(IdNotAscii, {Blank, line, a02->Text()});
         }
         const QString birth = a04->Text();
         const QStringView birthTrimmed = TrimmedView(birth);
         if (!IsBlankText(birth) && (HasNonDigit(birthTrimmed) || birthTrimmed.size() != 3))
-            r.r1307 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年度：【%3s】 資料不正確（年度3位）\r\n"),
-                           {Blank, line, birth});
+            r.r1307.Add(BirthYear, {Blank, line, birth});
         if (!older) {
             // Trimming removes only ASCII, so the untrimmed text is tested.
             if (HasNonAsciiChar(a20->AsString()))
-                r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 "
-                                              "格式錯誤(不可有全型或中文字)\r\n"),
-                               {Blank, line, plat::trim(a20->Text())});
+                r.r1309.Add(CountryCode, {Blank, line, plat::trim(a20->Text())});
             if (HasNonAsciiChar(a21->AsString()))
-                r.r1309 += Fmt(
-                    QStringLiteral(
-                        "%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"),
-                    {Blank, line, plat::trim(a21->Text())});
+                r.r1309.Add(TaxIdNumber, {Blank, line, plat::trim(a21->Text())});
         }
 
         // Rule 1302: check digits of the investor's number by its note.
@@ -442,8 +470,8 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
             const QString id = plat::trim(a02->AsString());
             const bool fires = (note == 0 && !IsPersonalIdValid(id)) || (note == 4 && !IsBusinessNoValid(id));
             if (fires)
-                r.r1302 += Fmt(
-                    QStringLiteral("\r\n%13s 證號: %13s 證號註記:%13s"),
+                r.r1302.Add(
+                    IdCheckDigits,
                     {Blank, QStringLiteral("〔") + a02->AsString() + QStringLiteral("〕"), a03->AsString()});
         }
 
@@ -459,24 +487,21 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
                 break;
             }
         if (allZeroAmounts)
-            r.r1305 += Fmt(QStringLiteral("%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"),
-                           {Blank, line});
+            r.r1305.Add(NoAmounts, {Blank, line});
 
         // Rule 1308: the record's business number.
         if (!IsBusinessNoValid(r01->Text()))
-            r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, line}) + r01->Text() +
-                       QStringLiteral("      邏輯檢查不正確") + CRLF;
+            r.r1308.Add(BusinessNo, {Blank, line, r01->Text()});
 
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
         if (!WithinTolerance(parts, a07->AsNumber()))
-            r.r1310 += Fmt(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank,
-                                        a16->AsString(), Blank, a06->AsString()});
+            r.r1310.Add(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank,
+                                     a16->AsString(), Blank, a06->AsString()});
 
         // Rule 1311: the birth year after the data year.
         if (!IsEmptyTrimmed(a04->AsString()) && plat::strToIntDef(a04->AsString(), 0) > taxYear)
-            r.r1311 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年  ：【%3s】 不得大於申報資料年度\r\n"),
-                           {Blank, line, a04->AsString()});
+            r.r1311.Add(BirthAfterYear, {Blank, line, a04->AsString()});
     }
 
     if (r.card01Present && !WithinTolerance(investments, r.c1A01Number))
@@ -494,13 +519,13 @@ void TZEL_Page130::AddEntries(RuleTexts &r, bool older)
     if (!r.r1307.isEmpty())
         AddEntry(QStringLiteral("1307"), r.r1307.Take(CRLF));
     if (!r.r1301.isEmpty())
-        AddEntry(QStringLiteral("1301"), r.r1301);
+        AddEntry(QStringLiteral("1301"), std::make_shared<TErrDetail>(r.r1301));
     if (!r.r1302.isEmpty())
         AddEntry(QStringLiteral("1302"), r.r1302.Take(CRLF + CRLF));
     if (!r.r1303.isEmpty())
-        AddEntry(QStringLiteral("1303"), r.r1303);
+        AddEntry(QStringLiteral("1303"), std::make_shared<TErrDetail>(r.r1303));
     if (r.card03Missing)
-        AddEntry(QStringLiteral("1304"), CRLF + CRLF);
+        AddEntry(QStringLiteral("1304"), std::make_shared<TErrDetail>(CRLF + CRLF));
     if (!r.r1305.isEmpty())
         AddEntry(QStringLiteral("1305"), r.r1305.Take(CRLF));
     if (!r.r1308.isEmpty())
@@ -527,15 +552,15 @@ void TZEL_Page130::AddEntries(RuleTexts &r, bool older)
             r1331 += indent + QStringLiteral("[投資人明細及分配盈餘表03卡]應無資料");
     }
     if (!r1331.isEmpty())
-        AddEntry(QStringLiteral("1331"), Blank + r1331);
+        AddEntry(QStringLiteral("1331"), std::make_shared<TErrDetail>(Blank + r1331));
     if (!r.r1332.isEmpty())
-        AddEntry(QStringLiteral("1332"), Blank + r.r1332);
+        AddEntry(QStringLiteral("1332"), std::make_shared<TErrDetail>(Blank + r.r1332));
 }
 
-void TZEL_Page130::AddEntry(const QString &code, const QString &detail)
+void TZEL_Page130::AddEntry(const QString &code, PErrDetail detail)
 {
     const QString message = dmAllPages != nullptr ? dmAllPages->GetErrorCodeText(code) : QString();
-    FError->Add(QStringLiteral(" 《") + code + QStringLiteral("》 "), message, detail);
+    FError->Add(QStringLiteral(" 《") + code + QStringLiteral("》 "), message, std::move(detail));
 }
 
 namespace {

@@ -48,7 +48,7 @@ private:
     void VerifyCard02(RuleTexts &r);
     void VerifyCard03(RuleTexts &r, bool older);
     void AddEntries(RuleTexts &r, bool older);
-    void AddEntry(const QString &code, const QString &detail);
+    void AddEntry(const QString &code, PErrDetail detail);
 
     int FDetailCount = 0;
     TStructRecord *FPage130C1 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "DebugOutput.h"
 #include "Exceptions.h"
+#include "LongText.h"
 #include "TextCompat.h"
 
 #include <nlohmann/json.hpp>
@@ -439,6 +440,25 @@ struct TTable
     const Json *SerialNoSub = nullptr; // resolved on first use
 };
 
+// The lines of one list of the report, kept as UTF-8 however many there are.
+class TReportLines
+{
+public:
+    void append(QStringView line) { FLines->append(line); }
+    bool isEmpty() const { return FLines->isEmpty(); }
+    std::shared_ptr<const TPieceText> Lines() const { return FLines; }
+
+private:
+    std::shared_ptr<TTextLineList> FLines = std::make_shared<TTextLineList>();
+};
+
+std::shared_ptr<const TPieceText> OneLine(const QString &line)
+{
+    auto lines = std::make_shared<TTextLineList>();
+    lines->append(line);
+    return lines;
+}
+
 enum class TTableMode
 {
     PickByValue3,
@@ -495,8 +515,8 @@ private:
     size_t FSerialIndex = 1; // of the value that holds the serial
     std::string FTableScratch, FSerialScratch, FValueScratch;
 
-    QStringList FStructure;
-    QStringList FConstraints;
+    TReportLines FStructure;
+    TReportLines FConstraints;
     bool FClean = true;
     bool FSplitClean = true;
     bool FLengthsClean = true;
@@ -682,49 +702,39 @@ void TFormatCheck::CheckFields(TSubTable &sub)
     }
 }
 
-QString JoinLines(const QStringList &lines)
-{
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text;
-}
-
 int TFormatCheck::Report(const TFormatMessageEvent &callback)
 {
-    FStructure.prepend(u"錯誤代號0018 資料型態檢查不符:"_s);
-    const auto show = [&](const QStringList &lines) {
+    TFormatReport report;
+    const auto show = [&] {
         if (callback)
-            callback(nullptr, JoinLines(lines));
+            callback(nullptr, report);
     };
-    const auto frame = [this] {
-        FConstraints.prepend(u"【00】   格式檢查錯誤"_s);
-        FConstraints.append(QString(70, u'_'));
+    const auto addStructure = [&] {
+        report.Add(OneLine(u"錯誤代號0018 資料型態檢查不符:"_s));
+        report.Add(FStructure.Lines());
+    };
+    const auto addConstraints = [&] {
+        report.Add(OneLine(u"【00】   格式檢查錯誤"_s));
+        report.Add(FConstraints.Lines());
+        report.Add(OneLine(QString(70, u'_')));
     };
     if (FClean && !FDoFieldChecks)
         return 0;
     if (FClean && FLengthsClean) {
         if (FConstraints.isEmpty())
             return 0;
-        frame();
-        show(FConstraints);
+        addConstraints();
+        show();
         return 5;
     }
+    addStructure();
     if (FClean) {
-        if (!FConstraints.isEmpty()) {
-            frame();
-            FStructure += FConstraints;
-        }
-        show(FStructure);
+        if (!FConstraints.isEmpty())
+            addConstraints();
+        show();
         return 2;
     }
-    show(FStructure);
+    show();
     return FSplitClean ? 1 : 3;
 }
 
@@ -739,6 +749,25 @@ QByteArray ReadWholeFile(const QString &fileName)
     return bytes;
 }
 } // namespace
+
+void TFormatReport::Add(std::shared_ptr<const TPieceText> part)
+{
+    FParts.push_back(std::move(part));
+}
+
+QString TFormatReport::Text() const
+{
+    QString text;
+    for (const auto &part : FParts)
+        part->AppendText(text);
+    return text;
+}
+
+void TFormatReport::AppendTo(TJoinedLines &lines) const
+{
+    for (const auto &part : FParts)
+        lines.Append(part);
+}
 
 nlohmann::ordered_json ParseJsonDefs(const QByteArray &bytes)
 {

@@ -6,14 +6,33 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QObject;
+class TJoinedLines;
+class TPieceText;
 
 // The JSON record definitions of the media-filing tables and the format check of a filing
 // file against them.
 
-// Receives the whole report of a format check as one text; sender is always nullptr.
-using TFormatMessageEvent = std::function<void(QObject *sender, const QString &msg)>;
+// The report of a format check: its lines, each followed by CR LF, kept compactly however
+// many there are. Copies share the lines.
+class TFormatReport
+{
+public:
+    void Add(std::shared_ptr<const TPieceText> part);
+    // The whole report as one text.
+    QString Text() const;
+    // Appends the report to lines that are read one at a time.
+    void AppendTo(TJoinedLines &lines) const;
+
+private:
+    std::vector<std::shared_ptr<const TPieceText>> FParts;
+};
+
+// Receives the whole report of a format check; sender is always nullptr.
+using TFormatMessageEvent = std::function<void(QObject *sender, const TFormatReport &report)>;
 
 // The compiled-in definitions ZEL_DEF_114 (UTF-8 with byte-order mark).
 inline constexpr char JsonDefsResourcePath[] = ":/resources/ZEL_DEF_114.json";

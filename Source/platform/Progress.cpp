@@ -17,6 +17,13 @@ void pumpEvents()
     // Look at the clock only every 64 calls, so a per-record call stays cheap.
     if ((++g_calls & 63u) != 0)
         return;
+    pumpEventsAfterStep();
+}
+
+void pumpEventsAfterStep()
+{
+    if (!g_pump)
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (now - g_last < g_interval)
         return;

@@ -17,6 +17,8 @@ public:
 
 // Lets the user interface breathe; cheap to call per record (throttled).
 void pumpEvents();
+// The same after a step that takes a while (a page drawn): looks at the clock every time.
+void pumpEventsAfterStep();
 // Installs the function pumpEvents runs at most once per interval (milliseconds).
 void setEventPump(std::function<void()> pump, int intervalMs = 200);
 

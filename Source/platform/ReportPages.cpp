@@ -1,6 +1,7 @@
 #include "ReportPages.h"
 
 #include "Exceptions.h"
+#include "Progress.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -96,26 +97,30 @@ void ReportImage::paint(QPainter &painter, const QRectF &rect) const
     painter.restore();
 }
 
+QStringList ReportText::wrapLine(const QString &line) const
+{
+    if (line.isEmpty())
+        return {QString()};
+    QStringList out;
+    const double widthPx = geometry.width() * kPxPerMm;
+    QTextLayout layout(line, font, const_cast<QPaintDevice *>(&measureDevice()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+        tl.setLineWidth(widthPx);
+        out.append(line.mid(tl.textStart(), tl.textLength()));
+    }
+    layout.endLayout();
+    return out;
+}
+
 QStringList ReportText::wrappedLines() const
 {
     QStringList out;
-    const double widthPx = geometry.width() * kPxPerMm;
-    for (const QString &line : lines) {
-        if (line.isEmpty()) {
-            out.append(QString());
-            continue;
-        }
-        QTextLayout layout(line, font, const_cast<QPaintDevice *>(&measureDevice()));
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
-            tl.setLineWidth(widthPx);
-            out.append(line.mid(tl.textStart(), tl.textLength()));
-        }
-        layout.endLayout();
-    }
+    for (const QString &line : lines)
+        out += wrapLine(line);
     return out;
 }
 
@@ -132,13 +137,32 @@ void ReportText::paint(QPainter &painter, const QRectF &rect) const
     painter.setPen(color);
     const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(&measureDevice()));
     double y = rect.top() + metrics.ascent();
-    // The lines are already broken to the width when the report laid them out.
-    for (const QString &line : lines) {
+    const auto draw = [&](const QString &line) {
         if (y - metrics.ascent() + metrics.height() > rect.bottom() + 0.5)
-            break;
+            return false;
         painter.drawText(QPointF(rect.left(), y), line);
         y += metrics.lineSpacing();
+        return true;
+    };
+    if (!source) {
+        // The lines are already broken to the width when the report laid them out.
+        for (const QString &line : lines) {
+            if (!draw(line))
+                break;
+        }
+        return;
     }
+    qsizetype skip = sourceSkip;
+    qsizetype left = sourceCount;
+    source->readLines(sourceFrom, source->lineCount(), [&](const QString &line) {
+        const QStringList broken = wrapLine(line);
+        for (qsizetype k = skip; k < broken.size() && left > 0; ++k, --left) {
+            if (!draw(broken.at(k)))
+                return false;
+        }
+        skip = 0;
+        return left > 0;
+    });
 }
 
 Report::Report() = default;
@@ -268,6 +292,17 @@ void Report::layOutBand(const ReportBand &band)
             m_pages[startPage].push_back({item->clone(), rect});
             continue;
         }
+        if (text->source) {
+            size_t page = startPage;
+            const QRectF last = layOutSourceText(*text, bandTop, startPage, page);
+            if (page > endPage) {
+                endPage = page;
+                endY = last.bottom();
+            } else if (page == endPage) {
+                endY = std::max(endY, last.bottom());
+            }
+            continue;
+        }
         // Spread the text's lines over as many pages as they need.
         const QStringList all = text->wrappedLines();
         const double lineHeight = std::max(0.1, text->lineHeightMm());
@@ -303,6 +338,62 @@ void Report::layOutBand(const ReportBand &band)
         }
     }
     m_cursorMm = std::min(endY, pageBottom);
+}
+
+QRectF Report::layOutSourceText(const ReportText &text, double bandTop, size_t startPage, size_t &page)
+{
+    const double pageBottom = pageSizeMm().height() - marginsMm.bottom();
+    const double left = marginsMm.left();
+    const double lineHeight = std::max(0.1, text.lineHeightMm());
+    const qsizetype total = text.source->lineCount();
+    double top = bandTop + text.geometry.top();
+    const auto fitFrom = [&](double from) {
+        qsizetype fit = qsizetype(std::floor((pageBottom - from + 1e-6) / lineHeight));
+        if (fit < 1 && from <= marginsMm.top() + 1e-6)
+            fit = 1; // a line taller than the page still goes somewhere
+        return std::max<qsizetype>(fit, 0);
+    };
+    qsizetype fit = fitFrom(top);
+    auto piece = std::make_unique<ReportText>(text);
+    piece->sourceFrom = 0;
+    piece->sourceSkip = 0;
+    piece->sourceCount = 0;
+    QRectF last;
+    // The piece filled so far goes on its page; the next one starts at line from, less skip.
+    const auto place = [&](bool lastPiece, qsizetype from, qsizetype skip) {
+        double height = double(piece->sourceCount) * lineHeight;
+        if (page == startPage && lastPiece)
+            height = std::max(height, text.geometry.height());
+        last = QRectF(left + text.geometry.left(), top, text.geometry.width(), height);
+        m_pages[page].push_back({std::move(piece), last});
+        if (lastPiece)
+            return;
+        ++page;
+        top = marginsMm.top();
+        if (page >= m_pages.size())
+            newPage();
+        fit = fitFrom(top);
+        piece = std::make_unique<ReportText>(text);
+        piece->sourceFrom = from;
+        piece->sourceSkip = skip;
+        piece->sourceCount = 0;
+    };
+    qsizetype lineNo = 0;
+    text.source->readLines(0, total, [&](const QString &line) {
+        const qsizetype broken = text.wrapLine(line).size();
+        for (qsizetype done = 0; done < broken;) {
+            if (piece->sourceCount == fit)
+                place(false, lineNo, done);
+            const qsizetype take = std::min(broken - done, fit - piece->sourceCount);
+            piece->sourceCount += take;
+            done += take;
+        }
+        ++lineNo;
+        pumpEvents();
+        return true;
+    });
+    place(true, 0, 0);
+    return last;
 }
 
 void Report::paintPage(QPainter &painter, int pageNo) const

@@ -87,6 +87,17 @@ public:
     bool stretch = true; // false: drawn at its own size (96 dpi) from the top left, clipped
 };
 
+// Lines that a report text reads a page at a time instead of holding them all.
+class ReportLineSource
+{
+public:
+    virtual ~ReportLineSource() = default;
+    virtual qsizetype lineCount() const = 0;
+    // Calls f with the lines from to to - 1 in order, until f returns false.
+    virtual void readLines(qsizetype from, qsizetype to,
+                           const std::function<bool(const QString &)> &f) const = 0;
+};
+
 // Lines of text that may stretch over as many pages as they need.
 class ReportText final : public ReportItem
 {
@@ -95,9 +106,18 @@ public:
     void paint(QPainter &painter, const QRectF &rect) const override;
     // The text's lines broken to the item's width, each as it is drawn.
     QStringList wrappedLines() const;
+    // One line broken to the item's width.
+    QStringList wrapLine(const QString &line) const;
     double lineHeightMm() const;
 
     QStringList lines;
+    // Instead of lines: where they are read from, as the pages are laid out and drawn. A piece
+    // of the text on a page draws sourceCount of its broken lines, from the line sourceFrom on,
+    // less the first sourceSkip broken lines of that line.
+    std::shared_ptr<const ReportLineSource> source;
+    qsizetype sourceFrom = 0;
+    qsizetype sourceSkip = 0;
+    qsizetype sourceCount = 0;
     QFont font;
     QColor color = Qt::black;
     QColor background = Qt::transparent;
@@ -165,6 +185,9 @@ private:
     using Page = std::vector<Placed>;
 
     void layOutBand(const ReportBand &band);
+    // Spreads a text read from its source over as many pages as it needs; the rectangle of its
+    // last piece.
+    QRectF layOutSourceText(const ReportText &text, double bandTop, size_t startPage, size_t &page);
     Page &currentPage();
     void newPage();
 

@@ -145,7 +145,7 @@ QString renderOne(const Directive &d, const FormatArg &arg)
     throw EConvertError(QStringLiteral("Format 格式字串無效: %") + d.type);
 }
 
-int readNumber(const QString &pattern, qsizetype &i)
+int readNumberImpl(const QString &pattern, qsizetype &i)
 {
     int value = 0;
     bool any = false;
@@ -184,10 +184,10 @@ QString format(const QString &pattern, std::initializer_list<FormatArg> args)
             d.leftAlign = true;
             ++i;
         }
-        d.width = readNumber(pattern, i);
+        d.width = readFormatNumber(pattern, i);
         if (i < pattern.size() && pattern.at(i) == QLatin1Char('.')) {
             ++i;
-            d.precision = readNumber(pattern, i);
+            d.precision = readFormatNumber(pattern, i);
             if (d.precision < 0)
                 d.precision = 0;
         }
@@ -199,6 +199,11 @@ QString format(const QString &pattern, std::initializer_list<FormatArg> args)
         out += renderOne(d, *next++);
     }
     return out;
+}
+
+int readFormatNumber(const QString &pattern, qsizetype &i)
+{
+    return readNumberImpl(pattern, i);
 }
 
 QString formatDateTime(const QString &pattern, const QDateTime &when)

@@ -42,6 +42,9 @@ inline FormatArg fmtArg(int v)
 // with optional "-", width and precision; widths count UTF-16 code units. A directive
 // without a matching argument raises EConvertError.
 QString format(const QString &pattern, std::initializer_list<FormatArg> args);
+// A width or precision of a format() directive from position i on (i moves past its digits);
+// -1 when there are none.
+int readFormatNumber(const QString &pattern, qsizetype &i);
 
 // Date formatting with the runtime's tokens: yyyy yy mm m dd d hh h nn n ss s zzz,
 // text in double or single quotes copied literally.

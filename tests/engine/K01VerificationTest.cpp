@@ -56,7 +56,7 @@ protected:
         input.VerifyType = QStringLiteral("2");
         input.Definitions = m_defs.is_object() ? &m_defs : nullptr;
         input.StopAtFindings = stopAtFindings;
-        input.FormatReport = [this](QObject *, const QString &msg) { m_reports << msg; };
+        input.FormatReport = [this](QObject *, const TFormatReport &msg) { m_reports << msg.Text(); };
         input.StageBegins = [this](TK01VerifyStage stage) { m_stages.push_back(stage); };
         return VerifyK01WorkCopy(input, *m_dm, m_rules, m_errors);
     }

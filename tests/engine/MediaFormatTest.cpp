@@ -91,12 +91,12 @@ TRun RunCheck(const QByteArray &bytes, const Json &defs, const QString &code = u
     file.write(bytes);
     file.close();
     TRun run;
-    run.Result =
-        CheckMediaFileFormat(path, defs, fieldChecks, code, [&run](QObject *sender, const QString &msg) {
-            ++run.Calls;
-            run.Text = msg;
-            run.SenderWasNull = sender == nullptr;
-        });
+    run.Result = CheckMediaFileFormat(path, defs, fieldChecks, code,
+                                      [&run](QObject *sender, const TFormatReport &msg) {
+                                          ++run.Calls;
+                                          run.Text = msg.Text();
+                                          run.SenderWasNull = sender == nullptr;
+                                      });
     return run;
 }
 
@@ -269,7 +269,7 @@ TEST(MediaFormat, MissingFileIsNotChecked)
 {
     int calls = 0;
     EXPECT_EQ(CheckMediaFileFormat(u"/nonexistent/12345675.K01"_s, ShippedDefs(), true, u"K01"_s,
-                                   [&](QObject *, const QString &) { ++calls; }),
+                                   [&](QObject *, const TFormatReport &) { ++calls; }),
               0);
     EXPECT_EQ(calls, 0);
 }
@@ -307,7 +307,7 @@ TEST(MediaFormat, InvalidUtf8RaisesBeforeAnyReport)
         out.close();
         try {
             CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s,
-                                 [&](QObject *, const QString &) { ++calls; });
+                                 [&](QObject *, const TFormatReport &) { ++calls; });
             ADD_FAILURE() << "no exception for " << bad.toHex().constData();
         } catch (const EEncodingError &e) {
             EXPECT_EQ(e.message(), decoderMessage);
@@ -366,9 +366,9 @@ TEST_P(MediaFormatFaultyDefinitions, ReportsThenRaisesNamingTheKey)
     int calls = 0;
     QString text;
     try {
-        CheckMediaFileFormat(path, defs, true, c.Code, [&](QObject *, const QString &msg) {
+        CheckMediaFileFormat(path, defs, true, c.Code, [&](QObject *, const TFormatReport &msg) {
             ++calls;
-            text = msg;
+            text = msg.Text();
         });
         ADD_FAILURE() << "no exception";
     } catch (const Exception &e) {
@@ -532,7 +532,7 @@ TEST(GenK01, GeneratedFilePassesTheCheck)
 
     int calls = 0;
     EXPECT_EQ(CheckMediaFileFormat(path, ShippedDefs(), true, u"K01"_s,
-                                   [&](QObject *, const QString &) { ++calls; }),
+                                   [&](QObject *, const TFormatReport &) { ++calls; }),
               0);
     EXPECT_EQ(calls, 0);
 

@@ -1,13 +1,20 @@
 #include "DialogTestSupport.h"
 
+#include "BaseLib.h"
+#include "DialogKit.h"
 #include "ErrorDia.h"
+#include "LongText.h"
+#include "RptVeriErrLst.h"
 #include "ScriptedPresenter.h"
 #include "TAXCom.h"
 #include "TestHelpers.h"
 #include "TextCompat.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -210,3 +217,167 @@ TEST(ErrorListFile, CancellingTheDialogWritesNothing)
 }
 
 } // namespace
+
+// ---- The list as a view of its lines
+
+namespace {
+
+// The lines as the window's text box held them: the list put in as its memo lines joined by
+// LF, read back and split at LF.
+QStringList TextBoxLines(const QString &list)
+{
+    QPlainTextEdit box;
+    box.setPlainText(MemoLines(list).join(u'\n'));
+    return box.toPlainText().split(u'\n');
+}
+
+QStringList ViewLines(const TLineListView &view)
+{
+    return view.toPlainText().split(u'\n');
+}
+
+} // namespace
+
+// Line breaks of every kind, separators a text box breaks at and no-break spaces: the window
+// holds the lines that the text box held.
+TEST(ErrorListView, HoldsTheLinesTheTextBoxHeld)
+{
+    DialogEnv env;
+    const QString bodies[] = {
+        u" 《1304》   錯誤一\r第3行\r\n\r 《1309》   錯誤二\r第9行\r"_s,
+        u"no break\u00A0space\rline\u2028sep\u2029para\uFDD0frame\uFDD1end"_s,
+        u"\n\n\r\r\n lone LF first"_s,
+        u"ends in a separator\u2029"_s,
+    };
+    for (const QString &body : bodies) {
+        TLineListView view;
+        view.SetLines(ErrorListLines(body, u"2"_s, 3));
+        EXPECT_EQ(ViewLines(view), TextBoxLines(BuildErrorList(body, u"2"_s, 3))) << body.toStdString();
+    }
+}
+
+// A content error list of 50,000 findings opens at once; its last lines are there, and the
+// keys and the mouse select whole lines that Ctrl+C copies joined by LF.
+TEST(ErrorListView, ALongListIsReadAScreenAtATimeAndCopiesItsSelectedLines)
+{
+    DialogEnv env;
+    const TTextPattern line(u"%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"_s);
+    auto detail = std::make_shared<TErrDetail>(u" \r\n"_s);
+    for (int i = 1; i <= 50000; ++i)
+        detail->Add(line, {u" "_s, QString::number(i + 3)});
+    detail->AddText(u"\r\n"_s);
+    TError errors;
+    errors.Add(u" 《1305》 "_s, u"全為零"_s, detail);
+
+    ScriptedPresenter presenter;
+    PresenterScope scope(presenter);
+    presenter.expectDialog([](QObject *dialog) {
+        auto *w = static_cast<TfrmErrorDialog *>(dialog);
+        return ExecWith(w, [w] {
+            TLineListView *view = w->Memo1();
+            // 10 heading lines, the entry's, the blank, the findings, the empty lines of the
+            // closing CR LF and of the entry's CR, 4 closing lines.
+            ASSERT_EQ(view->LineCount(), 10 + 2 + 50000 + 2 + 4);
+            EXPECT_EQ(view->Lines()->Line(12),
+                      u"              第      4行 ,投資人(股東)之金額資料不得全為零或空白"_s);
+            EXPECT_EQ(view->Lines()->Line(10 + 2 + 49999),
+                      u"              第  50003行 ,投資人(股東)之金額資料不得全為零或空白"_s);
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            EXPECT_EQ(view->FirstVisibleLine(),
+                      view->LineCount() - (view->viewport()->height() - 4) / view->LineHeight());
+            view->verticalScrollBar()->setValue(0);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              QPoint(20, 4 + view->LineHeight() * 12 + 2));
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                      u"              第      4行 ,投資人(股東)之金額資料不得全為零或空白\n"
+                      u"              第      5行 ,投資人(股東)之金額資料不得全為零或空白\n"
+                      u"              第      6行 ,投資人(股東)之金額資料不得全為零或空白"_s);
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(view->SelectionFirst(), 0);
+            EXPECT_EQ(view->SelectionLast(), view->LineCount() - 1);
+            QTest::mouseClick(w->BitBtn2(), Qt::LeftButton);
+        });
+    });
+    ShowErrorList(errors, u"2"_s, 1);
+    FreeErrorDialog();
+}
+
+// Selecting all and copying gives what the text box gave for Ctrl+A, Ctrl+C.
+TEST(ErrorListView, SelectAllCopiesTheTextTheTextBoxCopied)
+{
+    DialogEnv env;
+    const QString body = u" 《1304》   錯\u00A0誤\r第3行\r\n\r"_s;
+    QPlainTextEdit box;
+    box.setPlainText(MemoLines(BuildErrorList(body, u"1"_s, 1)).join(u'\n'));
+    box.selectAll();
+    box.copy();
+    const QString fromBox = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->clear();
+    TLineListView view;
+    view.SetLines(ErrorListLines(body, u"1"_s, 1));
+    view.selectAll();
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), fromBox);
+}
+
+// The file is written a piece at a time: a character that the code page lacks far down the
+// list still makes the whole file UTF-8 with a byte-order mark.
+TEST(ErrorListFile, ACharacterTheCodePageLacksLateInALongListMakesItUtf8)
+{
+    DialogEnv env;
+    QString body;
+    for (int i = 0; i < 20000; ++i)
+        body += u"第"_s + QString::number(i) + u"行\r"_s;
+    body += u"투자자\r"_s;
+    const QString path = env.tree.root() + u"/long.TXT"_s;
+    WriteErrorListFile(path, *ErrorListLines(body, u"2"_s, 1));
+    const QByteArray bytes = readWholeFile(path);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), CrLfLines(TextBoxLines(BuildErrorList(body, u"2"_s, 1))));
+    const QString ansiPath = env.tree.root() + u"/ansi.TXT"_s;
+    body.chop(5);
+    WriteErrorListFile(ansiPath, *ErrorListLines(body, u"2"_s, 1));
+    EXPECT_EQ(readWholeFile(ansiPath), ErrorListFileBytes(TextBoxLines(BuildErrorList(body, u"2"_s, 1))));
+}
+
+namespace {
+class LinesSource final : public plat::ReportLineSource
+{
+public:
+    explicit LinesSource(std::shared_ptr<const TTextLines> lines) : m_lines(std::move(lines)) {}
+    qsizetype lineCount() const override { return m_lines->Count(); }
+    void readLines(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const override
+    {
+        m_lines->ForEach(from, to, f);
+    }
+
+private:
+    std::shared_ptr<const TTextLines> m_lines;
+};
+} // namespace
+
+// The report reads the window's lines a page at a time: the pages are those of the same lines
+// held whole, short lines and lines broken over two and three report lines alike.
+TEST(ErrorListReport, PagesReadFromTheLinesAreThePagesOfTheLinesHeldWhole)
+{
+    DialogEnv env;
+    QString body;
+    for (int i = 0; i < 150; ++i)
+        body +=
+            (i % 7 == 3 ? QString(100 + i, QChar(0x932F)) : u"第"_s + QString::number(i) + u"行"_s) + u"\r"_s;
+    TQRVeriErrLst whole, read;
+    whole.QRRTErrLst->lines = TextBoxLines(BuildErrorList(body, u"2"_s, 1));
+    whole.QRSubDetail1->beforePrint = nullptr;
+    read.QRRTErrLst->source = std::make_shared<LinesSource>(ErrorListLines(body, u"2"_s, 1));
+    read.QRSubDetail1->beforePrint = nullptr;
+    whole.prepare();
+    read.prepare();
+    ASSERT_EQ(read.pageCount(), whole.pageCount());
+    ASSERT_GE(read.pageCount(), 3);
+    for (int page = 1; page <= read.pageCount(); ++page)
+        EXPECT_EQ(read.pageImage(page), whole.pageImage(page)) << "page " << page;
+}

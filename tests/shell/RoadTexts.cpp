@@ -31,7 +31,7 @@ TK01VerifyResult VerifyAsTheRoadDoes(const TempTree &tree, const QStringList &li
     input.MainBAN = Ban;
     input.VerifyType = u"1"_s;
     input.Definitions = &defs;
-    input.FormatReport = [&report](QObject *, const QString &msg) { report += msg; };
+    input.FormatReport = [&report](QObject *, const TFormatReport &msg) { report += msg.Text(); };
     TZEL_Page130 rules;
     return VerifyK01WorkCopy(input, *dmAllPages, rules, errors);
 }

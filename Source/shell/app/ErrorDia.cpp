@@ -2,9 +2,12 @@
 
 #include "ui_TfrmErrorDialog.h"
 
+#include "BaseLib.h"
 #include "DialogKit.h"
 #include "IdCheck.h"
+#include "LongText.h"
 #include "Presenter.h"
+#include "Progress.h"
 #include "RptVeriErrLst.h"
 #include "SafeFile.h"
 #include "TAXCom.h"
@@ -118,6 +121,83 @@ QString BuildErrorList(const QString &ErrorText, const QString &Kind, int Count)
     return text;
 }
 
+namespace {
+
+// Heading, body and closing part, the body followed by a line break when it does not end
+// with one.
+template <typename Body>
+std::shared_ptr<const TTextLines> ListLines(const QString &Kind, int Count, Body &&appendBody)
+{
+    const QString separator = ErrorListSeparator();
+    auto lines = std::make_shared<TJoinedLines>();
+    lines->Append(BuildErrorListHeader(Kind, separator));
+    appendBody(*lines);
+    if (!lines->EndsInLineEnd())
+        lines->Append(kCrLf);
+    lines->Append(BuildErrorListFooter(separator, Count));
+    return lines;
+}
+
+void ShowListLines(std::shared_ptr<const TTextLines> lines)
+{
+    CreateErrorDialog();
+    frmErrorDialog->Memo1()->SetLines(std::move(lines));
+    plat::presenter().execDialog(frmErrorDialog);
+}
+
+constexpr qsizetype kFileChunk = 1 << 16; // characters converted and written at a time
+
+} // namespace
+
+std::shared_ptr<const TTextLines> ErrorListLines(const QString &ErrorText, const QString &Kind, int Count)
+{
+    return ListLines(Kind, Count, [&ErrorText](TJoinedLines &lines) { lines.Append(ErrorText); });
+}
+
+std::shared_ptr<const TTextLines> ErrorListLines(const TError &Errors, const QString &Kind, int Count)
+{
+    return ListLines(Kind, Count, [&Errors](TJoinedLines &lines) { Errors.AppendComposed(lines); });
+}
+
+void WriteErrorListFile(const QString &fileName, const TTextLines &lines)
+{
+    plat::SafeFileWriter file(fileName);
+    // In the ANSI code page while every piece converts back unchanged; else again, as UTF-8.
+    bool ansi = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!ansi)
+            file.writeOrRaise(QByteArrayView("\xEF\xBB\xBF"));
+        QString chunk;
+        bool lost = false;
+        const auto flush = [&] {
+            if (ansi) {
+                const QByteArray bytes = plat::toAnsi(chunk);
+                lost = plat::fromAnsi(bytes) != chunk;
+                if (!lost)
+                    file.writeOrRaise(bytes);
+            } else {
+                file.writeOrRaise(chunk.toUtf8());
+            }
+            chunk.resize(0);
+            return !lost;
+        };
+        lines.ForEach(0, lines.Count(), [&](const QString &line) {
+            chunk += line;
+            chunk += kCrLf;
+            plat::pumpEvents();
+            return chunk.size() < kFileChunk || flush();
+        });
+        if (!lost)
+            flush();
+        if (!lost)
+            break;
+        ansi = false;
+        file.seek(0);
+        file.resize(0);
+    }
+    file.commit();
+}
+
 QByteArray ErrorListFileBytes(const QStringList &lines)
 {
     QString text;
@@ -157,7 +237,6 @@ TfrmErrorDialog::~TfrmErrorDialog()
 void TfrmErrorDialog::FormCreate()
 {
     ui->Memo1->setFont(FormFont(QStringLiteral("細明體"), 16));
-    ui->Memo1->setUndoRedoEnabled(false);
     const QFont buttonFont = FormFont(QStringLiteral("標楷體"), 16, true);
     ui->BitBtn1->setIcon(DialogGlyph(TDialogGlyph::Print));
     ui->BitBtn3->setIcon(DialogGlyph(TDialogGlyph::Save));
@@ -171,7 +250,7 @@ void TfrmErrorDialog::FormCreate()
     FormResize();
 }
 
-QPlainTextEdit *TfrmErrorDialog::Memo1() const
+TLineListView *TfrmErrorDialog::Memo1() const
 {
     return ui->Memo1;
 }
@@ -233,7 +312,7 @@ void TfrmErrorDialog::BitBtn1Click()
     {
         ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
-    printErrLst(ui->Memo1);
+    printErrLst(ui->Memo1->Lines());
 }
 
 void TfrmErrorDialog::BitBtn3Click()
@@ -249,7 +328,12 @@ void TfrmErrorDialog::BitBtn3Click()
     if (!chosen || chosen->isEmpty())
         return;
     request.fileName = *chosen;
-    plat::writeFileSafely(*chosen, ErrorListFileBytes(MemoLinesOf()));
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor
+    {
+        ~RestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    WriteErrorListFile(*chosen, *ui->Memo1->Lines());
 }
 
 void TfrmErrorDialog::BitBtn2Click()
@@ -271,9 +355,10 @@ void FreeErrorDialog()
 
 void ShowErrorList(const QString &ErrorText, const QString &Kind, int Count)
 {
-    CreateErrorDialog();
-    const QString list = BuildErrorList(ErrorText, Kind, Count);
-    // The window holds the lines without their final line break.
-    frmErrorDialog->Memo1()->setPlainText(MemoLines(list).join(QLatin1Char('\n')));
-    plat::presenter().execDialog(frmErrorDialog);
+    ShowListLines(ErrorListLines(ErrorText, Kind, Count));
+}
+
+void ShowErrorList(const TError &Errors, const QString &Kind, int Count)
+{
+    ShowListLines(ErrorListLines(Errors, Kind, Count));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogBase.h"
+#include "LineListView.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,9 @@
 namespace Ui {
 class TfrmErrorDialog;
 }
-class QPlainTextEdit;
 class QPushButton;
+class TError;
+class TTextLines;
 
 // The error-list window: the heading, the error lines and the count of a verification as one
 // read-only text, which can be written as the error-list PDF or saved as a text file.
@@ -25,7 +27,7 @@ public:
     explicit TfrmErrorDialog(QWidget *parent);
     ~TfrmErrorDialog() override;
 
-    QPlainTextEdit *Memo1() const;
+    TLineListView *Memo1() const;
     QPushButton *BitBtn1() const; // print (the PDF)
     QPushButton *BitBtn3() const; // save
     QPushButton *BitBtn2() const; // close
@@ -55,8 +57,14 @@ void FreeErrorDialog();
 // Fills the window with the list and shows it modally: Kind "1" the format error list, any
 // other kind the content error list.
 void ShowErrorList(const QString &ErrorText, const QString &Kind, int Count);
+// The same with the composed text of an error list (ComposeErrorStr), however long: its lines
+// are composed only as they are shown, saved or printed.
+void ShowErrorList(const TError &Errors, const QString &Kind, int Count);
 // The list as ShowErrorList shows it, each line ended by CR LF.
 QString BuildErrorList(const QString &ErrorText, const QString &Kind, int Count);
+// The lines of the list as the window holds them.
+std::shared_ptr<const TTextLines> ErrorListLines(const QString &ErrorText, const QString &Kind, int Count);
+std::shared_ptr<const TTextLines> ErrorListLines(const TError &Errors, const QString &Kind, int Count);
 
 // Two blanks, 92 "=", an ideographic space.
 QString ErrorListSeparator();
@@ -68,6 +76,8 @@ QString BuildErrorListFooter(const QString &Separator, int Count);
 // The saved text file: the lines, each ended by CR LF, in the ANSI code page; as UTF-8 with a
 // byte-order mark when the code page cannot represent every character.
 QByteArray ErrorListFileBytes(const QStringList &lines);
+// Writes that file a piece at a time through the safe writer, letting the windows repaint.
+void WriteErrorListFile(const QString &fileName, const TTextLines &lines);
 
 // Where the buttons stand for a client width on a screen of a width.
 struct TErrorListButtonGeometry

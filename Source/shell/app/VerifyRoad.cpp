@@ -196,7 +196,7 @@ void TZelVerifyForm::VerifyWorkCopy(const QString &chosen, const QString &workCo
     input.MainBAN = dmAllPages->FMainBAN;
     input.VerifyType = VerifyType;
     input.Definitions = JsonDefsRoot;
-    input.FormatReport = [this](QObject *sender, const QString &msg) { displayErrorMsg(sender, msg); };
+    input.FormatReport = [this](QObject *sender, const TFormatReport &msg) { displayErrorMsg(sender, msg); };
 
     // The progress form stands while the content rules run and the results are shown.
     std::unique_ptr<TfrmPrintProgress> progress;
@@ -249,7 +249,7 @@ void TZelVerifyForm::ShowVerifyStop(const TK01VerifyResult &result)
 void TZelVerifyForm::ShowVerifyResult(const TK01VerifyResult &result, const QString &filing)
 {
     if (result.Outcome == TK01VerifyOutcome::ContentErrors) {
-        ShowErrorList(Errors->ComposeErrorStr(), QStringLiteral("2"), Errors->Count());
+        ShowErrorList(*Errors, QStringLiteral("2"), Errors->Count());
         ShowErrorMsg(QStringLiteral("【申 報 檔 案﹝資 料 內 容﹞發 現 錯 誤】"));
         return;
     }

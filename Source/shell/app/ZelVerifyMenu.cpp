@@ -321,11 +321,11 @@ void TZelVerifyForm::InportError()
         ShowInfoMsg(CleanVerifyText(dmAllPages->FMainBAN, dmAllPages->TxtExt));
         return;
     }
-    ShowErrorList(Errors->ComposeErrorStr(), QStringLiteral("2"), Errors->Count());
+    ShowErrorList(*Errors, QStringLiteral("2"), Errors->Count());
     ShowErrorMsg(QStringLiteral("【申 報 檔 案﹝資 料 內 容﹞發 現 錯 誤】"));
 }
 
-void TZelVerifyForm::displayErrorMsg(QObject *, const QString &Msg)
+void TZelVerifyForm::displayErrorMsg(QObject *, const TFormatReport &Msg)
 {
     ShowMsgList(Msg);
 }

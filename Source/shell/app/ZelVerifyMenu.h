@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class TError;
+class TFormatReport;
 class TZEL_Page130;
 struct TK01VerifyResult;
 
@@ -55,7 +56,7 @@ public:
     void InportError();
     void PrintPRC117();
     static QString trimAll(const QString &inS);
-    void displayErrorMsg(QObject *Sender, const QString &Msg);
+    void displayErrorMsg(QObject *Sender, const TFormatReport &Msg);
 
     // Menu handlers.
     void N3Click();

@@ -3,6 +3,8 @@
 #include "ui_TfrmMsgDialog.h"
 
 #include "DialogKit.h"
+#include "LongText.h"
+#include "MediaFormat.h"
 #include "Presenter.h"
 
 #include <QPointer>
@@ -29,7 +31,7 @@ TfrmMsgDialog::TfrmMsgDialog(QWidget *parent)
 
 TfrmMsgDialog::~TfrmMsgDialog() = default;
 
-QPlainTextEdit *TfrmMsgDialog::Memo1() const
+TLineListView *TfrmMsgDialog::Memo1() const
 {
     return ui->Memo1;
 }
@@ -55,13 +57,29 @@ QString TfrmMsgDialog::shrinkString(const QString &text, int charsPerLine)
     return pieces.join(QStringLiteral("\r\n"));
 }
 
-void ShowMsgList(const QString &text)
+namespace {
+void ShowMsgLines(std::shared_ptr<const TTextLines> lines)
 {
     if (!g_window)
         g_window = new TfrmMsgDialog(nullptr);
     g_window->Memo1()->clear();
-    g_window->Memo1()->setPlainText(MemoLines(text).join(QLatin1Char('\n')));
+    g_window->Memo1()->SetLines(std::move(lines));
     plat::presenter().execDialog(g_window.data());
+}
+} // namespace
+
+void ShowMsgList(const QString &text)
+{
+    auto lines = std::make_shared<TJoinedLines>();
+    lines->Append(text);
+    ShowMsgLines(std::move(lines));
+}
+
+void ShowMsgList(const TFormatReport &report)
+{
+    auto lines = std::make_shared<TJoinedLines>();
+    report.AppendTo(*lines);
+    ShowMsgLines(std::move(lines));
 }
 
 void FreeMsgList()

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "PdfWriter.h"
 #include "Presenter.h"
+#include "Progress.h"
 #include "ReportPages.h"
 #include "ShellOpen.h"
 #include "TAXFunSys.h"
@@ -119,6 +120,7 @@ QStringList RenderPageImages(const TReportList &reports, const QString &folder)
             // A picture of a page of filing data; the folder is owner-only too.
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             images.append(path);
+            plat::pumpEventsAfterStep();
         }
     }
     return images;

@@ -1,6 +1,7 @@
 #include "RptVeriErrLst.h"
 
 #include "Exceptions.h"
+#include "LongText.h"
 #include "PdfExport.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
@@ -21,6 +22,23 @@ TQRVeriErrLst *QRVeriErrLst = nullptr;
 
 namespace {
 
+// The lines of the error window, read by the report as it lays out and draws its pages.
+class TErrorLinesSource final : public plat::ReportLineSource
+{
+public:
+    explicit TErrorLinesSource(std::shared_ptr<const TTextLines> lines) : FLines(std::move(lines)) {}
+    qsizetype lineCount() const override { return FLines->Count(); }
+    void readLines(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const override
+    {
+        FLines->ForEach(from, to, f);
+    }
+
+private:
+    std::shared_ptr<const TTextLines> FLines;
+};
+
+// What the next export prints: the lines of the error window, or the text of a text box.
+std::shared_ptr<const plat::ReportLineSource> g_errLines;
 QPointer<QPlainTextEdit> g_errData;
 
 QFont PixelFont(const QString &family, int pixels)
@@ -46,6 +64,7 @@ struct ReportRelease
     {
         FreeVeriErrLstReport();
         g_errData.clear();
+        g_errLines.reset();
     }
 };
 
@@ -75,6 +94,7 @@ TQRVeriErrLst::~TQRVeriErrLst() = default;
 void TQRVeriErrLst::QRSubDetail1BeforePrint(plat::ReportBand &, bool &)
 {
     QRRTErrLst->lines.clear();
+    QRRTErrLst->source = g_errLines;
     if (g_errData)
         QRRTErrLst->lines = g_errData->toPlainText().split(QLatin1Char('\n'));
 }
@@ -100,13 +120,14 @@ QString ErrorListPdfFolder()
     return year;
 }
 
-bool printErrLst(QPlainTextEdit *ErrData)
+namespace {
+bool PrintRemembered(const std::function<void()> &remember)
 {
     ReportRelease release;
     const QString folder = ErrorListPdfFolder();
     CreateVeriErrLstReport();
     QCoreApplication::processEvents();
-    g_errData = ErrData;
+    remember();
     try {
         QRVeriErrLst->prepare();
     } catch (const Exception &e) {
@@ -114,4 +135,18 @@ bool printErrLst(QPlainTextEdit *ErrData)
     }
     const QString fileName = folder + FileNamePart(CurrentMainBAN()) + QStringLiteral("-錯誤清單.pdf");
     return ReportToPdf(*QRVeriErrLst, fileName, QString(), 1);
+}
+} // namespace
+
+bool printErrLst(std::shared_ptr<const TTextLines> ErrData)
+{
+    return PrintRemembered([&ErrData] {
+        if (ErrData)
+            g_errLines = std::make_shared<TErrorLinesSource>(std::move(ErrData));
+    });
+}
+
+bool printErrLst(QPlainTextEdit *ErrData)
+{
+    return PrintRemembered([ErrData] { g_errData = ErrData; });
 }

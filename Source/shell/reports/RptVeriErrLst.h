@@ -2,7 +2,10 @@
 
 #include "ReportPages.h"
 
+#include <memory>
+
 class QPlainTextEdit;
+class TTextLines;
 
 // The error-list report: the error window's text line for line on A4 pages, as many as the text
 // needs. printErrLst turns it into the error-list PDF.
@@ -27,7 +30,10 @@ void FreeVeriErrLstReport();
 // The folder of the error-list PDFs: the upload root + "ErrLst/" + TaxYear + "/", made when
 // missing.
 QString ErrorListPdfFolder();
-// Writes the text of ErrData as the error-list PDF (empty password) in ErrorListPdfFolder(),
-// named by the business number + "-錯誤清單.pdf", and opens it. False when the user gave up
-// replacing a locked file; raises "產製PDF失敗:" + the cause on failure.
+// Writes the lines of ErrData as the error-list PDF (empty password) in ErrorListPdfFolder(),
+// named by the business number + "-錯誤清單.pdf", and opens it. The lines are read a page at
+// a time, however many there are. False when the user gave up replacing a locked file; raises
+// "產製PDF失敗:" + the cause on failure.
+bool printErrLst(std::shared_ptr<const TTextLines> ErrData);
+// The same with the text of a text box.
 bool printErrLst(QPlainTextEdit *ErrData);

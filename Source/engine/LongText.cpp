@@ -1,0 +1,623 @@
+#include "LongText.h"
+
+#include "Exceptions.h"
+#include "TextCompat.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kBlockSize = size_t(1) << 20;
+constexpr int kBlockShift = 40;
+constexpr qint64 kOffsetMask = (qint64(1) << kBlockShift) - 1;
+constexpr char16_t kNoBreakSpace = 0x00A0;
+
+void AppendVarint(std::string &bytes, quint64 value)
+{
+    while (value >= 0x80) {
+        bytes += char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    bytes += char(value);
+}
+
+quint64 ReadVarint(const char *&p, const char *end)
+{
+    quint64 value = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const uchar b = uchar(*p++);
+        value |= quint64(b & 0x7F) << shift;
+        if (b < 0x80)
+            break;
+    }
+    return value;
+}
+
+// The part of an argument that a precision lets through.
+QStringView Cut(QStringView arg, int precision)
+{
+    return precision >= 0 && arg.size() > precision ? arg.first(precision) : arg;
+}
+
+} // namespace
+
+void TLineBreakCounter::Feed(QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        FEmpty = false;
+        if (!IsBreak(c)) {
+            FPendingCR = false;
+            FEndsInLineEnd = false;
+            continue;
+        }
+        FEndsInLineEnd = c == u'\r' || c == u'\n';
+        if (c == u'\n' && FPendingCR) {
+            FPendingCR = false;
+            continue;
+        }
+        ++FBreaks;
+        FPendingCR = c == u'\r';
+    }
+}
+
+void TLineBreakCounter::Merge(const TLineBreakCounter &after)
+{
+    if (after.FEmpty)
+        return;
+    FBreaks += after.FBreaks;
+    FPendingCR = after.FPendingCR;
+    FEndsInLineEnd = after.FEndsInLineEnd;
+    FEmpty = false;
+}
+
+void TLineBreakCounter::FeedBlanks(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    FEmpty = false;
+    FPendingCR = false;
+    FEndsInLineEnd = false;
+}
+
+void AppendUtf8(std::string &bytes, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const e = p + text.size();
+    while (p < e) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < e && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            bytes += char(0xF0 | (u >> 18));
+            bytes += char(0x80 | ((u >> 12) & 0x3F));
+            bytes += char(0x80 | ((u >> 6) & 0x3F));
+            bytes += char(0x80 | (u & 0x3F));
+        } else {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+void AppendFromUtf8(QString &out, const char *begin, const char *end)
+{
+    const qsizetype start = out.size();
+    out.resize(start + (end - begin)); // never more code units than bytes
+    char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = base + start;
+    for (const char *p = begin; p < end;) {
+        const uchar b = uchar(*p);
+        if (b < 0x80) {
+            *d++ = b;
+            ++p;
+        } else if (b < 0xE0 && p + 1 < end) {
+            *d++ = char16_t(((b & 0x1F) << 6) | (uchar(p[1]) & 0x3F));
+            p += 2;
+        } else if (b < 0xF0 && p + 2 < end) {
+            *d++ = char16_t(((b & 0x0F) << 12) | ((uchar(p[1]) & 0x3F) << 6) | (uchar(p[2]) & 0x3F));
+            p += 3;
+        } else if (p + 3 < end) {
+            const char32_t u = char32_t((b & 0x07) << 18) | char32_t((uchar(p[1]) & 0x3F) << 12) |
+                               char32_t((uchar(p[2]) & 0x3F) << 6) | char32_t(uchar(p[3]) & 0x3F);
+            *d++ = QChar::highSurrogate(u);
+            *d++ = QChar::lowSurrogate(u);
+            p += 4;
+        } else {
+            break; // cut short: only bytes of our own making are read here
+        }
+    }
+    out.resize(d - base);
+}
+
+void TPieceBytes::Add(std::string_view piece)
+{
+    if (FBlocks.empty() || FBlocks.back().capacity() - FBlocks.back().size() < piece.size()) {
+        FBlocks.emplace_back();
+        FBlocks.back().reserve(std::max(kBlockSize, piece.size()));
+    }
+    std::string &block = FBlocks.back();
+    block.append(piece);
+    FEnds.push_back((qint64(FBlocks.size() - 1) << kBlockShift) | qint64(block.size()));
+}
+
+std::string_view TPieceBytes::Piece(qsizetype i) const
+{
+    const qint64 end = FEnds[size_t(i)];
+    const size_t block = size_t(end >> kBlockShift);
+    const qint64 previous = i > 0 ? FEnds[size_t(i - 1)] : -1;
+    const qint64 start =
+        previous >= 0 && size_t(previous >> kBlockShift) == block ? previous & kOffsetMask : 0;
+    return std::string_view(FBlocks[block]).substr(size_t(start), size_t((end & kOffsetMask) - start));
+}
+
+TPieceText::~TPieceText() = default;
+
+qint64 TPieceText::BreaksBefore(qsizetype i) const
+{
+    if (i <= 0)
+        return 0;
+    return FBreaks.empty() ? qint64(i) * FUniform : FBreaks[size_t(i - 1)];
+}
+
+void TPieceText::Feed(QStringView text)
+{
+    if (FCounter.Empty() && !text.isEmpty())
+        FStartsWithLF = text.front() == u'\n';
+    FCounter.Feed(text);
+}
+
+void TPieceText::PieceAdded()
+{
+    const qint64 through = FCounter.Breaks();
+    const qint64 breaks = through - FBreaksBeforePiece;
+    if (FCount == 0)
+        FUniform = breaks;
+    if (FBreaks.empty() && breaks != FUniform) {
+        FBreaks.reserve(size_t(FCount) * 2 + 16);
+        for (qsizetype k = 1; k <= FCount; ++k)
+            FBreaks.push_back(qint64(k) * FUniform);
+    }
+    if (!FBreaks.empty())
+        FBreaks.push_back(through);
+    ++FCount;
+    FBreaksBeforePiece = through;
+}
+
+QString TPieceText::Text() const
+{
+    QString out;
+    AppendText(out);
+    return out;
+}
+
+void TPieceText::AppendText(QString &out) const
+{
+    for (qsizetype i = 0; i < PieceCount(); ++i)
+        AppendPiece(i, out);
+}
+
+TTextPiece::TTextPiece(QString text, bool afterCR) : TPieceText(afterCR), FText(std::move(text))
+{
+    Feed(FText);
+    PieceAdded();
+}
+
+void TTextPiece::AppendPiece(qsizetype, QString &out) const
+{
+    out += FText;
+}
+
+namespace {
+// Shapes kept at most; a line of a new shape beyond them is kept as it is.
+constexpr size_t kMaxShapes = 4096;
+constexpr char16_t kDigitsMark = 0xFFFF; // where a run of digits stood (never in a text of ours)
+
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+} // namespace
+
+void TTextLineList::append(QStringView line)
+{
+    Feed(line);
+    Feed(u"\r\n");
+    // The shape: the line with every run of digits marked; the runs go on as digits packed two
+    // to a byte after their count.
+    FShape.resize(0);
+    FScratch.clear();
+    std::string digits;
+    bool plain = !line.contains(QChar(kDigitsMark));
+    for (qsizetype i = 0; plain && i < line.size();) {
+        if (!IsAsciiDigit(line.at(i).unicode())) {
+            FShape += line.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < line.size() && IsAsciiDigit(line.at(end).unicode()))
+            ++end;
+        FShape += QChar(kDigitsMark);
+        AppendVarint(digits, quint64(end - i));
+        for (qsizetype k = i; k < end; k += 2) {
+            const int high = line.at(k).unicode() - '0';
+            const int low = k + 1 < end ? line.at(k + 1).unicode() - '0' : 0;
+            digits += char(high << 4 | low);
+        }
+        i = end;
+    }
+    auto found = plain ? FShapeIndex.constFind(FShape) : FShapeIndex.constEnd();
+    if (plain && found == FShapeIndex.constEnd() && FShapes.size() < kMaxShapes) {
+        found = FShapeIndex.insert(FShape, quint32(FShapes.size()));
+        FShapes.push_back(FShape);
+    }
+    if (found == FShapeIndex.constEnd()) {
+        AppendVarint(FScratch, 0);
+        AppendUtf8(FScratch, line);
+    } else {
+        AppendVarint(FScratch, quint64(found.value()) + 1);
+        FScratch += digits;
+    }
+    FBytes.Add(FScratch);
+    PieceAdded();
+}
+
+void TTextLineList::AppendPiece(qsizetype i, QString &out) const
+{
+    const std::string_view bytes = FBytes.Piece(i);
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const quint64 shape = ReadVarint(p, end);
+    if (shape == 0) {
+        AppendFromUtf8(out, p, end);
+    } else {
+        for (const QChar c : FShapes[size_t(shape - 1)]) {
+            if (c.unicode() != kDigitsMark) {
+                out += c;
+                continue;
+            }
+            const qsizetype count = qsizetype(ReadVarint(p, end));
+            for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+                out += QChar(u'0' + (uchar(*p) >> 4));
+                if (k + 1 < count)
+                    out += QChar(u'0' + (uchar(*p) & 0x0F));
+            }
+        }
+    }
+    out += u"\r\n";
+}
+
+TTextPattern::TTextPattern(const QString &pattern)
+{
+    QString literal;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != u'%') {
+            literal += pattern.at(i);
+            continue;
+        }
+        if (++i >= pattern.size())
+            throw EConvertError(QStringLiteral("Format 格式字串無效"));
+        if (pattern.at(i) == u'%') {
+            literal += u'%';
+            continue;
+        }
+        Spec spec;
+        if (pattern.at(i) == u'-') {
+            spec.leftAlign = true;
+            ++i;
+        }
+        spec.width = plat::readFormatNumber(pattern, i);
+        if (i < pattern.size() && pattern.at(i) == u'.') {
+            ++i;
+            spec.precision = std::max(0, plat::readFormatNumber(pattern, i));
+        }
+        if (i >= pattern.size() || pattern.at(i).toLower() != u's')
+            throw EConvertError(QStringLiteral("Format 格式字串無效"));
+        FLiterals.push_back(std::exchange(literal, QString()));
+        FSpecs.push_back(spec);
+    }
+    FLiterals.push_back(literal);
+}
+
+void TTextPattern::Compose(QString &out, const std::vector<QString> &args) const
+{
+    for (size_t k = 0; k < FSpecs.size(); ++k) {
+        out += FLiterals[k];
+        const Spec &spec = FSpecs[k];
+        const QStringView arg = Cut(k < args.size() ? QStringView(args[k]) : QStringView(), spec.precision);
+        const qsizetype fill = spec.width > arg.size() ? spec.width - arg.size() : 0;
+        if (!spec.leftAlign)
+            out.append(QString(fill, u' '));
+        out += arg;
+        if (spec.leftAlign)
+            out.append(QString(fill, u' '));
+    }
+    out += FLiterals.back();
+}
+
+qsizetype TFormattedText::PatternIndex(const TTextPattern &pattern)
+{
+    for (size_t k = 0; k < FPatterns.size(); ++k) {
+        if (FPatterns[k].first == &pattern)
+            return qsizetype(k);
+    }
+    FPatterns.emplace_back(&pattern, pattern);
+    return qsizetype(FPatterns.size() - 1);
+}
+
+void TFormattedText::AddText(QStringView text)
+{
+    FScratch.clear();
+    AppendVarint(FScratch, 0);
+    AppendUtf8(FScratch, text);
+    FBytes.Add(FScratch);
+    Feed(text);
+    PieceAdded();
+}
+
+void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<QStringView> args)
+{
+    if (qsizetype(args.size()) < pattern.ArgCount())
+        throw EConvertError(QStringLiteral("Format 引數不足"));
+    const qsizetype index = PatternIndex(pattern);
+    FScratch.clear();
+    AppendVarint(FScratch, quint64(index) + 1);
+    const QStringView *arg = args.begin();
+    for (size_t k = 0; k < pattern.FSpecs.size(); ++k, ++arg) {
+        // Trailing blanks (a field filled to its width) are kept as their count.
+        qsizetype kept = arg->size();
+        while (kept > 0 && arg->at(kept - 1) == u' ')
+            --kept;
+        FArg.clear();
+        AppendUtf8(FArg, arg->first(kept));
+        AppendVarint(FScratch, quint64(arg->size() - kept));
+        AppendVarint(FScratch, FArg.size());
+        FScratch += FArg;
+
+        const TTextPattern::Spec &spec = pattern.FSpecs[k];
+        const QStringView shown = Cut(*arg, spec.precision);
+        const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
+        Feed(pattern.FLiterals[k]);
+        if (!spec.leftAlign)
+            FeedBlanks(fill);
+        Feed(shown);
+        if (spec.leftAlign)
+            FeedBlanks(fill);
+    }
+    Feed(pattern.FLiterals.back());
+    FBytes.Add(FScratch);
+    PieceAdded();
+}
+
+void TFormattedText::AppendPiece(qsizetype i, QString &out) const
+{
+    const std::string_view bytes = FBytes.Piece(i);
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const quint64 kind = ReadVarint(p, end);
+    if (kind == 0) {
+        AppendFromUtf8(out, p, end);
+        return;
+    }
+    const TTextPattern &pattern = FPatterns[size_t(kind - 1)].second;
+    QString arg;
+    for (size_t k = 0; k < pattern.FSpecs.size(); ++k) {
+        const qsizetype blanks = qsizetype(ReadVarint(p, end));
+        const qsizetype length = qsizetype(ReadVarint(p, end));
+        arg.resize(0);
+        AppendFromUtf8(arg, p, std::min(end, p + length));
+        p += length;
+        arg.append(QString(blanks, u' '));
+        out += pattern.FLiterals[k];
+        const TTextPattern::Spec &spec = pattern.FSpecs[k];
+        const QStringView shown = Cut(arg, spec.precision);
+        const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
+        if (!spec.leftAlign && fill > 0)
+            out.append(QString(fill, u' '));
+        out += shown;
+        if (spec.leftAlign && fill > 0)
+            out.append(QString(fill, u' '));
+    }
+    out += pattern.FLiterals.back();
+}
+
+// ---------------------------------------------------------------------------------------
+
+TTextLines::~TTextLines() = default;
+
+void TTextLines::ForEach(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, Count()); ++i) {
+        if (!f(Line(i)))
+            return;
+    }
+}
+
+QString TTextLines::Joined(qsizetype from, qsizetype to) const
+{
+    QString out;
+    bool first = true;
+    ForEach(from, to, [&](const QString &line) {
+        if (!first)
+            out += u'\n';
+        first = false;
+        out += line;
+        return true;
+    });
+    return out;
+}
+
+void TJoinedLines::Append(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    Append(std::make_shared<TTextPiece>(text, FCounter.PendingCR()));
+}
+
+void TJoinedLines::Append(std::shared_ptr<const TPieceText> text)
+{
+    if (!text || text->PieceCount() == 0 || text->Counted().Empty())
+        return;
+    // Counted as following another character than the one it follows: only a first LF
+    // counts differently, and then the text is counted anew.
+    if (text->CountedAfterCR() != FCounter.PendingCR() && text->StartsWithLF()) {
+        Append(std::make_shared<TTextPiece>(text->Text(), FCounter.PendingCR()));
+        return;
+    }
+    FParts.push_back({text, FCounter.Breaks(), FCounter.PendingCR(), FPieces});
+    FPieces += text->PieceCount();
+    FCounter.Merge(text->Counted());
+}
+
+qsizetype TJoinedLines::Count() const
+{
+    if (FCounter.Empty())
+        return 0;
+    const qint64 lines = FCounter.Breaks() + 1;
+    return qsizetype(FFinal == TFinalBreak::EndsLine && FCounter.EndsInLineEnd() ? lines - 1 : lines);
+}
+
+void TJoinedLines::Locate(qsizetype line, size_t &part, qsizetype &piece, qint64 &breaksBefore) const
+{
+    part = 0;
+    piece = 0;
+    breaksBefore = 0;
+    if (line <= 0 || FParts.empty())
+        return;
+    // The last part whose breaks before are fewer than line holds break number line.
+    const auto p = std::partition_point(FParts.begin(), FParts.end(),
+                                        [line](const Part &x) { return x.BreaksBefore < line; });
+    part = size_t(p - FParts.begin()) - 1;
+    const Part &x = FParts[part];
+    qsizetype lo = 0, hi = x.Text->PieceCount(); // the last piece with fewer breaks before
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (x.BreaksBefore + x.Text->BreaksBefore(mid) < line)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    piece = lo;
+    breaksBefore = x.BreaksBefore + x.Text->BreaksBefore(lo);
+}
+
+// Reads the joined text character by character from a piece on, composing one piece at a time.
+class TJoinedLines::Cursor
+{
+public:
+    Cursor(const TJoinedLines &lines, size_t part, qsizetype piece)
+        : FLines(lines), FPart(part), FPiece(piece)
+    {
+        Load();
+    }
+    bool AtEnd()
+    {
+        while (FPos >= FBuffer.size()) {
+            if (!Advance())
+                return true;
+        }
+        return false;
+    }
+    char16_t Peek() const { return FBuffer.at(FPos).unicode(); }
+    void Next() { ++FPos; }
+    // Whether the character before the current piece is a CR.
+    bool AfterCR() const
+    {
+        const Part &x = FLines.FParts[FPart];
+        QString previous;
+        for (qsizetype q = FPiece - 1; q >= 0; --q) {
+            previous.resize(0);
+            x.Text->AppendPiece(q, previous);
+            if (!previous.isEmpty())
+                return previous.back() == u'\r';
+        }
+        return x.AfterCR;
+    }
+
+private:
+    void Load()
+    {
+        FBuffer.resize(0);
+        FPos = 0;
+        if (FPart < FLines.FParts.size())
+            FLines.FParts[FPart].Text->AppendPiece(FPiece, FBuffer);
+    }
+    bool Advance()
+    {
+        if (FPart >= FLines.FParts.size())
+            return false;
+        if (++FPiece >= FLines.FParts[FPart].Text->PieceCount()) {
+            FPiece = 0;
+            if (++FPart >= FLines.FParts.size())
+                return false;
+        }
+        Load();
+        return true;
+    }
+
+    const TJoinedLines &FLines;
+    size_t FPart;
+    qsizetype FPiece;
+    QString FBuffer;
+    qsizetype FPos = 0;
+};
+
+QString TJoinedLines::Line(qsizetype i) const
+{
+    QString line;
+    ForEach(i, i + 1, [&line](const QString &l) {
+        line = l;
+        return false;
+    });
+    return line;
+}
+
+void TJoinedLines::ForEach(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const
+{
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, Count());
+    if (from >= to)
+        return;
+    size_t part = 0;
+    qsizetype piece = 0;
+    qint64 seen = 0;
+    Locate(from, part, piece, seen);
+    Cursor cursor(*this, part, piece);
+    bool pendingCR = from > 0 && cursor.AfterCR();
+    // To the break that ends the line before from.
+    while (seen < from && !cursor.AtEnd()) {
+        const char16_t c = cursor.Peek();
+        cursor.Next();
+        if (!TLineBreakCounter::IsBreak(c)) {
+            pendingCR = false;
+        } else if (c == u'\n' && pendingCR) {
+            pendingCR = false;
+        } else {
+            ++seen;
+            pendingCR = c == u'\r';
+        }
+    }
+    QString line;
+    for (qsizetype i = from; i < to; ++i) {
+        if (pendingCR && !cursor.AtEnd() && cursor.Peek() == u'\n')
+            cursor.Next();
+        pendingCR = false;
+        line.resize(0);
+        while (!cursor.AtEnd()) {
+            const char16_t c = cursor.Peek();
+            cursor.Next();
+            if (TLineBreakCounter::IsBreak(c)) {
+                pendingCR = c == u'\r';
+                break;
+            }
+            line += QChar(c == kNoBreakSpace ? u' ' : c);
+        }
+        if (!f(line))
+            return;
+    }
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <QHash>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Texts of any length (an error list of a million findings, the report of a format check) kept
+// as compact pieces that are composed only when they are shown, saved or printed, and read
+// line by line as a multi-line text box holds them.
+
+// Counts the line breaks of a text as a multi-line text box breaks it: CR LF, a lone CR, a lone
+// LF, and the separators U+2028, U+2029, U+FDD0 and U+FDD1, each a break of its own.
+class TLineBreakCounter
+{
+public:
+    explicit TLineBreakCounter(bool afterCR = false) : FPendingCR(afterCR) {}
+    void Feed(QStringView text);
+    void FeedBlanks(qsizetype count);
+    // Goes on as after, a counter that started in this one's state.
+    void Merge(const TLineBreakCounter &after);
+
+    qint64 Breaks() const { return FBreaks; }
+    // The last character was a CR: an LF right after it adds no break.
+    bool PendingCR() const { return FPendingCR; }
+    // Whether anything was fed, and whether it ends with CR or LF (such a final break starts no
+    // further line where a text ends).
+    bool Empty() const { return FEmpty; }
+    bool EndsInLineEnd() const { return FEndsInLineEnd; }
+
+    static bool IsBreak(char16_t c)
+    {
+        return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+    }
+
+private:
+    qint64 FBreaks = 0;
+    bool FPendingCR = false;
+    bool FEmpty = true;
+    bool FEndsInLineEnd = false;
+};
+
+// UTF-16 text stored as UTF-8 (a lone surrogate in the three bytes of its code), appended to
+// and read back from a byte string.
+void AppendUtf8(std::string &bytes, QStringView text);
+void AppendFromUtf8(QString &out, const char *begin, const char *end);
+
+// The bytes of pieces in blocks of a mebibyte, so that growing never copies what is stored.
+class TPieceBytes
+{
+public:
+    void Add(std::string_view piece);
+    std::string_view Piece(qsizetype i) const;
+    qsizetype Count() const { return qsizetype(FEnds.size()); }
+
+private:
+    std::vector<std::string> FBlocks;
+    std::vector<qint64> FEnds; // block << 40 | the piece's end in its block
+};
+
+// A long text as a sequence of pieces, each composed on demand, with the line breaks of every
+// piece counted as it was added.
+class TPieceText
+{
+public:
+    virtual ~TPieceText();
+    TPieceText(const TPieceText &) = delete;
+    TPieceText &operator=(const TPieceText &) = delete;
+
+    qsizetype PieceCount() const { return FCount; }
+    // Appends the text of piece i to out.
+    virtual void AppendPiece(qsizetype i, QString &out) const = 0;
+    // The line breaks in the pieces before piece i.
+    qint64 BreaksBefore(qsizetype i) const;
+    // Whether the text was counted as following a CR, and how it ends.
+    bool CountedAfterCR() const { return FCountedAfterCR; }
+    bool StartsWithLF() const { return FStartsWithLF; }
+    const TLineBreakCounter &Counted() const { return FCounter; }
+    // The whole text.
+    QString Text() const;
+    void AppendText(QString &out) const;
+
+protected:
+    explicit TPieceText(bool afterCR) : FCounter(afterCR), FCountedAfterCR(afterCR) {}
+    // Feeds the text of the piece being added.
+    void Feed(QStringView text);
+    void FeedBlanks(qsizetype count) { FCounter.FeedBlanks(count); }
+    // Ends the piece being added.
+    void PieceAdded();
+
+private:
+    TLineBreakCounter FCounter;
+    bool FCountedAfterCR;
+    bool FStartsWithLF = false;
+    qsizetype FCount = 0;
+    qint64 FUniform = -1;          // the breaks of every piece while they all have as many
+    std::vector<qint64> FBreaks;   // the breaks through each piece, once they differ
+    qint64 FBreaksBeforePiece = 0; // of the piece being added
+};
+
+// One piece of plain text.
+class TTextPiece final : public TPieceText
+{
+public:
+    explicit TTextPiece(QString text, bool afterCR = false);
+    void AppendPiece(qsizetype i, QString &out) const override;
+
+private:
+    QString FText;
+};
+
+// Lines of text, each followed by CR LF, stored compactly: a line is kept as its shape (the
+// line with its runs of digits taken out) and those digits, shapes that recur stored once.
+class TTextLineList final : public TPieceText
+{
+public:
+    TTextLineList() : TPieceText(false) {}
+    void append(QStringView line);
+    bool isEmpty() const { return PieceCount() == 0; }
+    void AppendPiece(qsizetype i, QString &out) const override;
+
+private:
+    std::vector<QString> FShapes;
+    QHash<QString, quint32> FShapeIndex;
+    TPieceBytes FBytes;
+    std::string FScratch;
+    QString FShape;
+};
+
+// A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").
+class TTextPattern
+{
+public:
+    explicit TTextPattern(const QString &pattern); // raises EConvertError for another directive
+    qsizetype ArgCount() const { return qsizetype(FSpecs.size()); }
+    // The pattern's text with the arguments put in, as format() puts them.
+    void Compose(QString &out, const std::vector<QString> &args) const;
+
+private:
+    friend class TFormattedText;
+    struct Spec
+    {
+        int width = -1;
+        int precision = -1;
+        bool leftAlign = false;
+    };
+    std::vector<QString> FLiterals; // one more than FSpecs: the text around the directives
+    std::vector<Spec> FSpecs;
+};
+
+// A long text built from plain pieces and pieces formatted from a pattern and its arguments;
+// the arguments are kept, and the formatting is done only when a piece is composed.
+class TFormattedText : public TPieceText
+{
+public:
+    explicit TFormattedText(bool afterCR) : TPieceText(afterCR) {}
+    void AddText(QStringView text);
+    // The pattern is copied on its first use; patterns are told apart by their address.
+    void Add(const TTextPattern &pattern, std::initializer_list<QStringView> args);
+    void AppendPiece(qsizetype i, QString &out) const override;
+
+private:
+    qsizetype PatternIndex(const TTextPattern &pattern);
+
+    std::vector<std::pair<const TTextPattern *, TTextPattern>> FPatterns;
+    TPieceBytes FBytes;
+    std::string FScratch, FArg;
+};
+
+// Lines of a text as a read-only multi-line text box holds them: the text broken at every
+// break that TLineBreakCounter counts, each no-break space shown as a blank.
+class TTextLines
+{
+public:
+    virtual ~TTextLines();
+    virtual qsizetype Count() const = 0;
+    virtual QString Line(qsizetype i) const = 0;
+    // Calls f with lines from to to - 1 in order, until f returns false.
+    virtual void ForEach(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const;
+    // The lines from to to - 1 joined by LF, as the text box gives a selection of them.
+    QString Joined(qsizetype from, qsizetype to) const;
+};
+
+// The lines of texts and piece texts put one after another.
+class TJoinedLines final : public TTextLines
+{
+public:
+    // A final line break ends the last line (a memo's lines) or starts an empty one (what a
+    // text box holds after its text was set).
+    enum class TFinalBreak
+    {
+        EndsLine,
+        StartsLine
+    };
+    explicit TJoinedLines(TFinalBreak finalBreak = TFinalBreak::EndsLine) : FFinal(finalBreak) {}
+
+    void Append(const QString &text);
+    void Append(std::shared_ptr<const TPieceText> text);
+    // How what was appended so far ends.
+    bool Empty() const { return FCounter.Empty(); }
+    bool EndsInLineEnd() const { return FCounter.EndsInLineEnd(); }
+
+    qsizetype Count() const override;
+    QString Line(qsizetype i) const override;
+    void ForEach(qsizetype from, qsizetype to, const std::function<bool(const QString &)> &f) const override;
+
+private:
+    struct Part
+    {
+        std::shared_ptr<const TPieceText> Text;
+        qint64 BreaksBefore;  // in the parts before
+        bool AfterCR;         // the part follows a CR
+        qsizetype FirstPiece; // of all parts' pieces
+    };
+    class Cursor;
+    // Where line i starts to be read from: the part and piece holding the break before it.
+    void Locate(qsizetype line, size_t &part, qsizetype &piece, qint64 &breaksBefore) const;
+
+    TFinalBreak FFinal;
+    std::vector<Part> FParts;
+    TLineBreakCounter FCounter;
+    qsizetype FPieces = 0;
+};
