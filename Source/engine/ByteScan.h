@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <bit>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The readers of whole K01 files look at every byte for a few that matter (the value
+// separator, line breaks, the double quote, bytes outside ASCII); these find them sixteen
+// bytes at a time.
+
+// Bit i of each mask stands for byte i of a block of sixteen.
+struct TByteBlock
+{
+    quint32 Bars;   // "|"
+    quint32 Others; // CR, LF and the double quote
+    quint32 High;   // bytes of 0x80 and above
+};
+
+// Classes the sixteen bytes at p, all of which must be readable.
+inline TByteBlock ClassifyBlock16(const char *p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i bars = _mm_cmpeq_epi8(v, _mm_set1_epi8('|'));
+    const __m128i others = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    return {quint32(_mm_movemask_epi8(bars)), quint32(_mm_movemask_epi8(others)),
+            quint32(_mm_movemask_epi8(v))};
+#else
+    TByteBlock block{0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b == '|')
+            block.Bars |= 1u << i;
+        if (b == '\r' || b == '\n' || b == '"')
+            block.Others |= 1u << i;
+        if (b >= 0x80)
+            block.High |= 1u << i;
+    }
+    return block;
+#endif
+}
+
+// Masks of the bytes of a text, 64 bytes to a word: bit i of word w stands for the byte at
+// 64 w + i from the text's start, and no bit for a byte past its end. Made with the widest
+// vectors the processor has.
+class TTextMasks
+{
+public:
+    // Classes the bytes of [begin, end); the 63 bytes after end must be readable.
+    void Classify(const char *begin, const char *end);
+    const char *Base() const { return FBase; }
+    qsizetype Size() const { return FSize; }
+    quint64 Bars(qsizetype word) const { return FBars[size_t(word)]; }
+    quint64 Others(qsizetype word) const { return FOthers[size_t(word)]; }
+    quint64 High(qsizetype word) const { return FHigh[size_t(word)]; }
+
+private:
+    const char *FBase = nullptr;
+    qsizetype FSize = 0;
+    std::vector<quint64> FBars, FOthers, FHigh;
+};
+
+// The first CR or LF in [p, end), or end.
+inline const char *FindLineBreak(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits != 0)
+            return p + std::countr_zero(unsigned(hits));
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
