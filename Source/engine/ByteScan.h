@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -66,6 +67,44 @@ private:
     qsizetype FSize = 0;
     std::vector<quint64> FBars, FOthers, FHigh;
 };
+
+// The offset of the n-th "|" (counting from 1) in the size bytes at p, or -1 when there are
+// fewer, count then telling how many there are.
+inline qsizetype FindNthBar(const char *p, qsizetype size, qsizetype n, qsizetype &count)
+{
+    count = 0;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    // The bars of a block, counted by their halves.
+    static constexpr auto kBits = [] {
+        std::array<quint8, 256> bits{};
+        for (int i = 0; i < 256; ++i)
+            bits[size_t(i)] = quint8(std::popcount(unsigned(i)));
+        return bits;
+    }();
+    const __m128i bar = _mm_set1_epi8('|');
+    for (; size - at >= 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bar)));
+        const qsizetype here = kBits[hits & 0xFF] + kBits[hits >> 8];
+        if (count + here < n) {
+            count += here;
+            continue;
+        }
+        for (; count + 1 < n; hits &= hits - 1)
+            ++count;
+        return at + std::countr_zero(hits);
+    }
+#endif
+    for (; at < size; ++at) {
+        if (p[at] != '|')
+            continue;
+        if (count + 1 == n)
+            return at;
+        ++count;
+    }
+    return -1;
+}
 
 // The first CR or LF in [p, end), or end.
 inline const char *FindLineBreak(const char *p, const char *end)

@@ -7,8 +7,10 @@
 #include "StructFile.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -54,14 +56,6 @@ QString FormatAmount2n(Int128 value)
         grouped += digits.at(i);
     }
     return (value < 0 ? QStringLiteral("-") : QString()) + grouped + QStringLiteral(".00");
-}
-
-bool HasNonDigit(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return true;
-    return false;
 }
 
 // Fields of a record type looked up once per walk; the field objects are reloaded in
@@ -148,6 +142,65 @@ bool IsEmptyTrimmed(const QString &text)
     return TrimmedView(text).isEmpty();
 }
 
+// The rules read a field's value from its stored bytes wherever a test looks only at digits,
+// signs, blanks or ASCII: the blanks that pad a value and everything such a test accepts are
+// ASCII, and a character outside ASCII is bytes of 0x80 and above, so the test of the bytes
+// gives the verdict of the test of AsString. The texts of a finding come from the field as
+// before.
+QByteArrayView TrimmedUtf8(const TXField *field)
+{
+    return TrimmedUtf8(field->Utf8());
+}
+
+bool HasNonAsciiByte(QByteArrayView bytes)
+{
+    return !IsAsciiBytes(bytes);
+}
+
+bool HasNonDigitByte(QByteArrayView bytes)
+{
+    for (const char b : bytes)
+        if (b < '0' || b > '9')
+            return true;
+    return false;
+}
+
+// plat::strToIntDef(field->AsString(), 0): a value shorter than the field reads with the
+// blanks that pad it, which end the number before the text does (0); a character outside
+// ASCII ends it as well.
+int PaddedStrToIntDef(const TXField *field)
+{
+    const QByteArrayView bytes = field->Utf8();
+    if (bytes.size() < field->DataLen() || HasNonAsciiByte(bytes))
+        return 0;
+    int errorPos = 0;
+    const qint64 v = plat::valInt64(bytes, &errorPos);
+    if (errorPos != 0 || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return 0;
+    return int(v);
+}
+
+// The record's line number as the findings show it, made for the record's first finding.
+class TLineText
+{
+public:
+    explicit TLineText(TXField *field) : FField(field) {}
+    void Next() { FMade = false; }
+    const QString &operator()()
+    {
+        if (!FMade) {
+            FText = FField->Text();
+            FMade = true;
+        }
+        return FText;
+    }
+
+private:
+    TXField *FField;
+    QString FText;
+    bool FMade = false;
+};
+
 // The detail text of a rule, built in place: its opening, then one line per offending record.
 class TDetail
 {
@@ -172,18 +225,16 @@ private:
 
 // The amount tests of rule 1309 for one field; card 01 shows a letter, card 03 a label. The
 // line's head is formatted only for a field that fails a test.
-void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QString &label, bool card01,
+void CheckAmount(TDetail &acc, TLineText &line, TXField *field, const QString &label, bool card01,
                  bool mayBeNegative)
 {
-    const QString s = field->AsString();
     // Most amounts are plain whole numbers, which pass every test but the sign.
-    const QStringView t = TrimmedView(s);
-    const qsizetype digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
-    bool plain = t.size() > digitsFrom;
-    for (qsizetype i = digitsFrom; plain && i < t.size(); ++i)
-        plain = t.at(i).unicode() >= '0' && t.at(i).unicode() <= '9';
+    const QByteArrayView t = TrimmedUtf8(field);
+    const qsizetype digitsFrom = t.startsWith('-') ? 1 : 0;
+    const bool plain = t.size() > digitsFrom && !HasNonDigitByte(t.sliced(digitsFrom));
     if (plain && (mayBeNegative || digitsFrom == 0 || field->AsNumber() >= 0))
         return;
+    const QString s = field->AsString();
     const bool bad = IsBadAmountText(s);
     const bool overpunch = HasOverpunchSign(s);
     // AsNumber reads the trimmed text, so only a text that starts with "-" can be negative.
@@ -191,9 +242,9 @@ void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QStrin
     const bool blank = IsBlankField(s);
     if (!bad && !overpunch && !negative && !blank)
         return;
-    const QString head = card01
-                             ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line, label})
-                             : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line, label});
+    const QString head =
+        card01 ? Fmt(QStringLiteral("%13s 第%7s行 ,１卡 欄位代號〔%1s〕"), {Blank, line(), label})
+               : Fmt(QStringLiteral("%13s 第%7s行 ,３卡〔%-21s〕"), {Blank, line(), label});
     if (bad)
         acc += head + Fmt(QStringLiteral("【%13s】 金額欄位格式錯誤\r\n"), {s});
     if (overpunch)
@@ -315,10 +366,13 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
                    QStringLiteral("      邏輯檢查不正確") + CRLF;
 
     // Rule 1309 over every record (and 1332 of the older set).
+    TLineText lineText(fromLine);
     for (c1->First(); !c1->Eof(); c1->Next()) {
-        const QString line = fromLine->Text();
+        lineText.Next();
         for (size_t i = 0; i < amounts.size(); ++i)
-            CheckAmount(r.r1309, line, amounts[i], QString::fromUtf16(Card01Amounts[i].label), true, false);
+            CheckAmount(r.r1309, lineText, amounts[i], QString::fromUtf16(Card01Amounts[i].label), true,
+                        false);
+        const QString line = lineText();
         if (older) {
             if (r.r1332.isEmpty() && plat::trim(a15->Text()).isEmpty())
                 r.r1332 = CRLF + QString(14, QLatin1Char(' ')) + QStringLiteral("是否需填C4註記為空白");
@@ -402,9 +456,10 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
         QStringLiteral("\r\n%13s 第%7s行【投資額合計(4)】:") + w + QStringLiteral(" %3s【投資額(13)】:") + w +
         QStringLiteral(" %3s【投資額(14)】:") + w + QStringLiteral("\r\n%13s 【投資額(15)   】:") + w + CRLF;
 
+    TLineText line(fromLine);
     for (c3->First(); !c3->Eof(); c3->Next()) {
         plat::pumpEvents(); // throttled: the window repaints during a long walk
-        const QString line = fromLine->Text();
+        line.Next();
 
         // Rule 1309 (and, in its walk, the birth-year test of rule 1307).
         for (size_t i = 0; i < tableSize; ++i)
@@ -412,34 +467,33 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
         if (older) {
             if (IsAllBlanks(a02->AsString()))
                 r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 統一編號(2)：【%22s】 欄位空白\r\n"),
-                               {Blank, line, a02->Text()});
-        } else if (HasNonAsciiChar(a02->AsString())) {
+                               {Blank, line(), a02->Text()});
+        } else if (HasNonAsciiByte(a02->Utf8())) {
             r.r1309 += Fmt(
                 QStringLiteral("%13s 第%7s行 ,４卡 統一編號(2)：【%22s】 格式錯誤(不可有全型或中文字)\r\n"),
-                {Blank, line, a02->Text()});
+                {Blank, line(), a02->Text()});
         }
-        const QString birth = a04->Text();
-        const QStringView birthTrimmed = TrimmedView(birth);
-        if (!IsBlankText(birth) && (HasNonDigit(birthTrimmed) || birthTrimmed.size() != 3))
+        const QByteArrayView birthTrimmed = TrimmedUtf8(a04);
+        if (!birthTrimmed.isEmpty() && (HasNonDigitByte(birthTrimmed) || birthTrimmed.size() != 3))
             r.r1307 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年度：【%3s】 資料不正確（年度3位）\r\n"),
-                           {Blank, line, birth});
+                           {Blank, line(), a04->Text()});
         if (!older) {
             // Trimming removes only ASCII, so the untrimmed text is tested.
-            if (HasNonAsciiChar(a20->AsString()))
+            if (HasNonAsciiByte(a20->Utf8()))
                 r.r1309 += Fmt(QStringLiteral("%13s 第%7s行 ,３卡 居住地國或地區代碼(19)：【%2s】 "
                                               "格式錯誤(不可有全型或中文字)\r\n"),
-                               {Blank, line, plat::trim(a20->Text())});
-            if (HasNonAsciiChar(a21->AsString()))
+                               {Blank, line(), plat::trim(a20->Text())});
+            if (HasNonAsciiByte(a21->Utf8()))
                 r.r1309 += Fmt(
                     QStringLiteral(
                         "%13s 第%7s行 ,３卡 稅務識別碼(TIN)(20)：【%30s】 格式錯誤(不可有全型或中文字)\r\n"),
-                    {Blank, line, plat::trim(a21->Text())});
+                    {Blank, line(), plat::trim(a21->Text())});
         }
 
         // Rule 1302: check digits of the investor's number by its note.
-        if (!IsEmptyTrimmed(a03->AsString())) {
+        if (!TrimmedUtf8(a03).isEmpty()) {
             const qint64 note = a03->AsNumber();
-            const QString id = plat::trim(a02->AsString());
+            const QByteArrayView id = a02->Utf8();
             const bool fires = (note == 0 && !IsPersonalIdValid(id)) || (note == 4 && !IsBusinessNoValid(id));
             if (fires)
                 r.r1302 += Fmt(
@@ -460,23 +514,23 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
             }
         if (allZeroAmounts)
             r.r1305 += Fmt(QStringLiteral("%13s 第%7s行 ,投資人(股東)之金額資料不得全為零或空白\r\n"),
-                           {Blank, line});
+                           {Blank, line()});
 
         // Rule 1308: the record's business number.
-        if (!IsBusinessNoValid(r01->Text()))
-            r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, line}) + r01->Text() +
+        if (!IsBusinessNoValid(r01->Utf8()))
+            r.r1308 += Fmt(QStringLiteral("%13s 第%7s行 ,【統一編號】:"), {Blank, line()}) + r01->Text() +
                        QStringLiteral("      邏輯檢查不正確") + CRLF;
 
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
         if (!WithinTolerance(parts, a07->AsNumber()))
-            r.r1310 += Fmt(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank,
+            r.r1310 += Fmt(format1310, {Blank, line(), a07->AsString(), Blank, a05->AsString(), Blank,
                                         a16->AsString(), Blank, a06->AsString()});
 
         // Rule 1311: the birth year after the data year.
-        if (!IsEmptyTrimmed(a04->AsString()) && plat::strToIntDef(a04->AsString(), 0) > taxYear)
+        if (!birthTrimmed.isEmpty() && PaddedStrToIntDef(a04) > taxYear)
             r.r1311 += Fmt(QStringLiteral("%13s 第%4s行 ,３卡 出生年  ：【%3s】 不得大於申報資料年度\r\n"),
-                           {Blank, line, a04->AsString()});
+                           {Blank, line(), a04->AsString()});
     }
 
     if (r.card01Present && !WithinTolerance(investments, r.c1A01Number))

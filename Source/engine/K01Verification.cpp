@@ -164,6 +164,7 @@ void AttachK01WorkCopy(TdmAllPages &dm, const QString &workCopy, TWorkCopyText t
     ClearReadOnlyAttr(workCopy);
     InsertKeySeparator(workCopy, text);
     AttachK01RecordFile(dm, workCopy);
+    dm.sfK01->SetDataIsUtf8(text == TWorkCopyText::KnownUtf8);
 }
 
 void AttachK01RecordFile(TdmAllPages &dm, const QString &fileName)

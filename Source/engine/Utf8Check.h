@@ -72,3 +72,24 @@ inline qsizetype Utf8Utf16Length(QByteArrayView bytes)
     qsizetype units = 0;
     return WalkUtf8(p, p + bytes.size(), units) ? units : -1;
 }
+
+// UTF-8 bytes trimmed as their text is: without the characters of code 32 or less at both
+// ends, which are single bytes (every byte of a character outside ASCII is 0x80 or above).
+inline QByteArrayView TrimmedUtf8(QByteArrayView bytes)
+{
+    qsizetype begin = 0, end = bytes.size();
+    while (begin < end && static_cast<unsigned char>(bytes[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(bytes[end - 1]) <= 32)
+        --end;
+    return bytes.sliced(begin, end - begin);
+}
+
+// Whether the bytes are ASCII, that is, whether their text is.
+inline bool IsAsciiBytes(QByteArrayView bytes)
+{
+    for (const char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80)
+            return false;
+    return true;
+}
