@@ -139,9 +139,10 @@ struct TMeasure
     std::array<double, kStages> Stage{};
     std::array<double, kStages> StagePeak{};
     std::array<bool, kStages> Ran{};
-    double Road = 0; // median seconds
-    double Awk = 0;  // median seconds
-    double Peak = 0; // largest of the runs
+    double Road = 0;  // median seconds
+    double Awk = 0;   // median seconds
+    double Ratio = 0; // median of the runs' road / awk
+    double Peak = 0;  // largest of the runs
     TRoadRun Last;
 };
 
@@ -151,7 +152,7 @@ TMeasure Measure(const QString &source, const QString &work, qint64 lines, const
     TMeasure m;
     m.Lines = lines;
     m.Bytes = double(QFileInfo(source).size());
-    std::vector<double> road, awk;
+    std::vector<double> road, awk, ratios;
     std::array<std::vector<double>, kStages> stages;
     for (int i = 0; i <= runs; ++i) { // the first run warms up and is not counted
         const double base = CurrentMiB();
@@ -161,6 +162,7 @@ TMeasure Measure(const QString &source, const QString &work, qint64 lines, const
             continue;
         road.push_back(run.Total);
         awk.push_back(ref.Seconds);
+        ratios.push_back(run.Total / ref.Seconds);
         for (size_t s = 0; s < kStages; ++s) {
             stages[s].push_back(run.Seconds[s]);
             m.StagePeak[s] = std::max(m.StagePeak[s], run.PeakMiB[s]);
@@ -173,6 +175,7 @@ TMeasure Measure(const QString &source, const QString &work, qint64 lines, const
     }
     m.Road = Median(road);
     m.Awk = Median(awk);
+    m.Ratio = Median(ratios);
     for (size_t s = 0; s < kStages; ++s)
         m.Stage[s] = Median(stages[s]);
     m.Ran = m.Last.Ran;
@@ -196,8 +199,7 @@ void PrintCase(const char *label, const TMeasure &m)
     std::printf(
         "  whole road     %7.3f s %8.1f MB/s | awk %6.3f s | road/awk %5.2f | peak %7.1f MiB = %5.2f x "
         "file, %5.2f x above the start of %.1f MiB\n",
-        m.Road, mb / m.Road, m.Awk, m.Road / m.Awk, m.Peak, m.Peak / fileMiB, (m.Peak - m.Base) / fileMiB,
-        m.Base);
+        m.Road, mb / m.Road, m.Awk, m.Ratio, m.Peak, m.Peak / fileMiB, (m.Peak - m.Base) / fileMiB, m.Base);
     std::fflush(stdout);
 }
 
@@ -207,7 +209,7 @@ void PrintGrowthRow(const TMeasure &m)
         "%9lld %8.1f | road %8.1f ns/line | awk %7.1f ns/line | road/awk %5.2f | %6.3f bytes above the "
         "start per byte of file\n",
         static_cast<long long>(m.Lines), m.Bytes / 1e6, m.Road * 1e9 / double(m.Lines),
-        m.Awk * 1e9 / double(m.Lines), m.Road / m.Awk, (m.Peak - m.Base) * 1048576.0 / m.Bytes);
+        m.Awk * 1e9 / double(m.Lines), m.Ratio, (m.Peak - m.Base) * 1048576.0 / m.Bytes);
     std::fflush(stdout);
 }
 

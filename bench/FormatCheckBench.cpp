@@ -27,6 +27,7 @@ struct TMeasure
     double Bytes = 0;
     double Check = 0;    // median seconds
     double Wc = 0;       // median seconds of wc -l
+    double Ratio = 0;    // median of the runs' check / wc -l
     double PeakMiB = 0;  // largest peak of the runs
     double AboveMiB = 0; // that peak above the resident size before the check
     int Result = -1;
@@ -38,7 +39,7 @@ TMeasure Measure(const QString &path, qint64 lines, const nlohmann::ordered_json
     TMeasure m;
     m.Lines = lines;
     m.Bytes = double(QFileInfo(path).size());
-    std::vector<double> ours, wc;
+    std::vector<double> ours, wc, ratios;
     for (int i = 0; i <= runs; ++i) { // the first run warms up and is not counted
         m.ReportChars = 0;
         const double before = CurrentMiB();
@@ -54,6 +55,7 @@ TMeasure Measure(const QString &path, qint64 lines, const nlohmann::ordered_json
             continue;
         ours.push_back(seconds);
         wc.push_back(ref.Seconds);
+        ratios.push_back(seconds / ref.Seconds);
         if (peak > m.PeakMiB) {
             m.PeakMiB = peak;
             m.AboveMiB = peak - before;
@@ -61,6 +63,7 @@ TMeasure Measure(const QString &path, qint64 lines, const nlohmann::ordered_json
     }
     m.Check = Median(ours);
     m.Wc = Median(wc);
+    m.Ratio = Median(ratios);
     return m;
 }
 
@@ -71,7 +74,7 @@ void PrintRow(const char *label, const TMeasure &m)
     std::printf(
         "%-34s %9lld %7.1f | check %7.3f s %7.1f MB/s | wc -l %6.3f s | check/wc %5.2f | peak %7.1f MiB "
         "= %5.2f x file, %5.2f x above the start | result %d, report %.1f M chars\n",
-        label, static_cast<long long>(m.Lines), mb, m.Check, mb / m.Check, m.Wc, m.Check / m.Wc, m.PeakMiB,
+        label, static_cast<long long>(m.Lines), mb, m.Check, mb / m.Check, m.Wc, m.Ratio, m.PeakMiB,
         m.PeakMiB / fileMiB, m.AboveMiB / fileMiB, m.Result, double(m.ReportChars) / 1e6);
     std::fflush(stdout);
 }
@@ -81,7 +84,7 @@ void PrintGrowthRow(const TMeasure &m)
     std::printf("%9lld %8.1f | %8.1f ns/line | wc -l %7.1f ns/line | check/wc %5.2f | %6.3f bytes above the "
                 "start per byte of file\n",
                 static_cast<long long>(m.Lines), m.Bytes / 1e6, m.Check * 1e9 / double(m.Lines),
-                m.Wc * 1e9 / double(m.Lines), m.Check / m.Wc, m.AboveMiB * 1048576.0 / m.Bytes);
+                m.Wc * 1e9 / double(m.Lines), m.Ratio, m.AboveMiB * 1048576.0 / m.Bytes);
     std::fflush(stdout);
 }
 
@@ -109,9 +112,11 @@ int main(int argc, char **argv)
         const nlohmann::ordered_json defs = LoadJsonDefs();
         if (!defs.is_object())
             throw std::runtime_error("the compiled-in definitions did not load");
-        std::printf("format check of generated K01 files against wc -l of the same file, median of %d runs "
-                    "each (after one warm-up); peak memory: the largest of the runs\n",
-                    runs);
+        std::printf(
+            "format check of generated K01 files against wc -l of the same file, run in turn: medians of "
+            "%d runs each (after one warm-up), check/wc the median of the runs' ratios; peak memory: the "
+            "largest of the runs\n",
+            runs);
         std::printf("%-34s %9s %7s\n", "case", "investors", "MB");
         for (TBenchCase c : AllBenchCases)
             PrintRow(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));

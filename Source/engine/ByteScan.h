@@ -106,6 +106,31 @@ inline qsizetype FindNthBar(const char *p, qsizetype size, qsizetype n, qsizetyp
     return -1;
 }
 
+// Whether the first `length` bytes at p (a multiple of three, at most 15) are characters of
+// three bytes whose lead is E1 to EC, EE or EF (any continuation byte may follow those), as
+// Chinese text mostly is: well-formed UTF-8 of length / 3 code units. The sixteen bytes at p
+// must be readable. False is no verdict: such bytes are walked one by one.
+inline bool IsPlainThreeByteRun(const char *p, int length)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const quint32 continuation =
+        quint32(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(char(0xC0)))) & _mm_movemask_epi8(v));
+    const __m128i lead3 =
+        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0xE0)));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xE0))),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xED))));
+    const quint32 leads = quint32(_mm_movemask_epi8(_mm_andnot_si128(special, lead3)));
+    const quint32 inside = (1u << length) - 1;
+    return (leads & inside) == (0b001001001001001u & inside) &&
+           (continuation & inside) == (0b110110110110110u & inside);
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(length);
+    return false;
+#endif
+}
+
 // The first CR or LF in [p, end), or end.
 inline const char *FindLineBreak(const char *p, const char *end)
 {

@@ -243,6 +243,15 @@ bool AtLineEnd(const char *p, const char *end)
 // The UTF-16 length of a value's bytes; raises the decoder's error when they are not UTF-8.
 [[gnu::noinline]] qsizetype Utf8ValueUnits(const char *begin, const char *end)
 {
+    // A value of Chinese characters is looked at five characters at a time (the text's
+    // buffer has room to read past its end).
+    if ((end - begin) % 3 == 0) {
+        const char *p = begin;
+        for (; end - p >= 15 && IsPlainThreeByteRun(p, 15); p += 15) {
+        }
+        if (p == end || (end - p < 15 && IsPlainThreeByteRun(p, int(end - p))))
+            return (end - begin) / 3;
+    }
     const qsizetype units = Utf8Utf16Length(QByteArrayView(begin, end - begin));
     if (units < 0)
         RaiseNotUtf8(begin, end);
@@ -284,12 +293,27 @@ struct TPlainSplit
     return highBefore < s.ValueBegin ? at - s.ValueBegin : Utf8ValueUnits(s.Base + s.ValueBegin, s.Base + at);
 }
 
+// A value whose bytes may not be its code units, or that is kept: its units exactly, kept
+// when it is among the first Limit, compared with its field's length (no value exceeds the
+// padding).
+[[gnu::always_inline]] inline void AddExactly(TPlainSplit &s, qsizetype at, quint64 high, qsizetype wordBase,
+                                              qint64 length)
+{
+    const qsizetype units = UnitsTo(s, at, high, wordBase);
+    if (s.Count < s.Limit)
+        s.Values.Kept.push_back({s.Base + s.ValueBegin, s.Base + at, units, false});
+    s.TooLong |= units > length;
+    ++s.Count;
+    s.ValueBegin = at + 1;
+}
+
 // Splits the line at p into values at every "|", going by the masks of the text that the
-// line is part of (which ends at end); the values that hold bytes outside ASCII are
-// validated as UTF-8 (a line is its values, its bars and its break, so all of its bytes
-// are). Returns the end of the line's text, or nullptr for a line that holds a double quote,
-// which the reader of quoted values splits. A line that runs to end is split only when the
-// text ends there (final); else end is returned at once.
+// line is part of (which ends at end), and validates its bytes outside ASCII as UTF-8 (a line
+// is its values, its bars and its break, so all of its bytes are). A value's bytes are at
+// least its UTF-16 code units, so only a value that is kept or has more bytes than its field
+// has units is counted exactly. Returns the end of the line's text, or nullptr for a line
+// that holds a double quote, which the reader of quoted values splits. A line that runs to
+// end is split only when the text ends there (final); else end is returned at once.
 const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *end, bool final,
                            TLineValues &values)
 {
@@ -301,7 +325,18 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
         return end; // nothing left: no value
     TPlainSplit s{base,  values,   qsizetype(values.Limit), values.Lengths, values.LengthCount,
                   start, start - 1};
-    const auto done = [&values, &s](const char *lineEnd) {
+    // The bytes outside ASCII from the first of a run to its last (ASCII between them is
+    // UTF-8 too), validated when the run is over: a run goes on into the next word only when
+    // that word starts with one.
+    qsizetype runFirst = -1;
+    qsizetype runLast = -2;
+    const auto closeRun = [&] {
+        if (runFirst >= 0)
+            Utf8ValueUnits(base + runFirst, base + runLast + 1);
+        runFirst = -1;
+    };
+    const auto done = [&](const char *lineEnd) {
+        closeRun();
         values.Count = s.Count;
         values.TooLong = s.TooLong;
         return lineEnd;
@@ -314,33 +349,24 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
         const quint64 before = inLine & (others ? (quint64(1) << std::countr_zero(others)) - 1 : ~quint64(0));
         const quint64 high = masks.High(word) & before;
         quint64 bars = masks.Bars(word) & before;
-        if (high != 0 || s.LastHigh >= s.ValueBegin) {
-            // Up to the value that holds the word's last byte outside ASCII.
-            const qsizetype lastHigh = high ? wordBase + 63 - std::countl_zero(high) : s.LastHigh;
-            for (; bars != 0 && s.ValueBegin <= lastHigh; bars &= bars - 1) {
-                const qsizetype at = wordBase + unsigned(std::countr_zero(bars));
-                AddPlain(s, at, UnitsTo(s, at, high, wordBase));
+        if (high != 0) {
+            const qsizetype first = wordBase + std::countr_zero(high);
+            if (first != runLast + 1) {
+                closeRun();
+                runFirst = first;
             }
+            runLast = wordBase + 63 - std::countl_zero(high);
         }
-        for (; bars != 0 && s.Count < s.Limit; bars &= bars - 1) {
+        // The lengths have room for the 64 values a word can end past the last field.
+        const qint64 *lengths = s.Count <= s.LengthCount ? s.Lengths + s.Count : kNoLengths.data();
+        for (qsizetype k = 0; bars != 0; bars &= bars - 1, ++k) {
             const qsizetype at = wordBase + unsigned(std::countr_zero(bars));
-            AddPlain(s, at, at - s.ValueBegin);
-        }
-        if (bars != 0) {
-            // The rest are ASCII values that are not kept: a byte is a code unit, and the
-            // lengths have room for the 64 values a word can end past the last field.
-            const qint64 *lengths = s.Count <= s.LengthCount ? s.Lengths + s.Count : kNoLengths.data();
-            qsizetype k = 0;
-            qsizetype begin = s.ValueBegin;
-            bool tooLong = false;
-            for (; bars != 0; bars &= bars - 1, ++k) {
-                const qsizetype at = wordBase + unsigned(std::countr_zero(bars));
-                tooLong |= at - begin > lengths[k];
-                begin = at + 1;
+            if (s.Count < s.Limit || at - s.ValueBegin > lengths[k]) {
+                AddExactly(s, at, high, wordBase, lengths[k]);
+                continue;
             }
-            s.Count += k;
-            s.ValueBegin = begin;
-            s.TooLong |= tooLong;
+            ++s.Count;
+            s.ValueBegin = at + 1;
         }
         if (others != 0) {
             const qsizetype at = wordBase + std::countr_zero(others);
@@ -352,7 +378,7 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
             return done(base + at);
         }
         if (high != 0)
-            s.LastHigh = wordBase + 63 - std::countl_zero(high);
+            s.LastHigh = runLast;
         if (wordBase + 64 >= size) {
             if (!final)
                 return end;

@@ -317,6 +317,36 @@ TEST(MediaFormat, InvalidUtf8RaisesBeforeAnyReport)
     }
 }
 
+// Values of three-byte characters are validated five characters at a time: the sequences
+// at the edges of UTF-8 (E0 and ED leads, a bad continuation byte) must get the verdict of
+// the strict decoder in a name of any length.
+TEST(MediaFormat, ChineseValuesGetTheDecodersVerdict)
+{
+    struct TCase
+    {
+        QByteArray Char;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {"\xE4\xB8\xAD", true},  {"\xE0\xA0\x80", true},  {"\xED\x9F\xBF", true},
+        {"\xEF\xBF\xBD", true},  {"\xE0\x9F\xBF", false}, {"\xED\xA0\x80", false},
+        {"\xE4\xB8\xC0", false}, {"\xE4\x7F\xAD", false}, {"\xE4\xC0\xAD", false},
+    };
+    for (const TCase &c : cases) {
+        for (int before = 0; before < 7; ++before) {
+            const QByteArray name = Repeat("中", before) + c.Char + Repeat("文", 7 - before);
+            const QByteArray file = kValidHead + Crlf({Investor("0000002", name)});
+            if (c.Valid) {
+                EXPECT_EQ(RunCheck(file, ShippedDefs()).Result, 0)
+                    << c.Char.toHex().toStdString() << " " << before;
+                continue;
+            }
+            EXPECT_THROW(RunCheck(file, ShippedDefs()), EEncodingError)
+                << c.Char.toHex().toStdString() << " " << before;
+        }
+    }
+}
+
 TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
 {
     // The text is validated in pieces of 65,536 bytes; a character cut by that boundary must
@@ -391,6 +421,21 @@ TEST(MediaFormat, SplitAgreesWithACharacterCountOverManyLines)
     const TRun run = RunCheck(file, ShippedDefs());
     EXPECT_EQ(run.Result, countFindings ? 1 : 2);
     EXPECT_EQ(run.Text, CrLfLines(expected));
+}
+
+// The file is read in pieces of 64 KiB: a CR LF cut by the end of a piece is one line break,
+// and so is a CR at the end of a piece that no LF follows.
+TEST(MediaFormat, BreaksAtTheEndOfAPiece)
+{
+    for (const QByteArray &brk : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+        for (int shift = -2; shift <= 2; ++shift) {
+            const QByteArray first(65536 + shift - 1, 'x'); // its break at byte 65,536 + shift
+            const TRun run = RunCheck(first + brk + Investor("0000002") + "\r\n", ShippedDefs());
+            EXPECT_EQ(run.Result, 3);
+            EXPECT_EQ(run.Text, CrLfLines({kHeading, u"第1行, 表號, 流水號無此表定義"_s}))
+                << brk.toHex().toStdString() << " " << shift;
+        }
+    }
 }
 
 // A line ends at its first break wherever that stands in the 64 bytes the check looks at
