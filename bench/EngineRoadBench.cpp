@@ -1,13 +1,16 @@
 // The whole engine road on generated K01 files: format check, key separator, loading into
-// the record types, content rules and the composed error list, with the time, MB/s and peak
-// memory of each stage. A second file of each size has an investment total (4) that does
-// not add up on every investor line, so that rule 1310 lists every line.
-//   bench_engineroad [lines ...]   (default 100000 1000000)
+// the record types, content rules and the composed error list, against one awk pass over the
+// same file (awk -F'|' 'NF != 25 {n++} END {print n+0}' in the C locale) in the same run, with
+// the time of each stage and the peak memory against the file's size; for the clean file and
+// its two worst cases (rule 1310 broken on every investor line; every investor line with 24
+// values, where the road stops at the format check), then the same at growing sizes, per
+// line and per byte.
+//   bench_engineroad [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000]
 #include "BaseLib.h"
+#include "BenchSupport.h"
 #include "ClassPage130.h"
 #include "DmPage.h"
 #include "Exceptions.h"
-#include "GenK01.h"
 #include "K01Verification.h"
 #include "MediaFormat.h"
 #include "StructFile.h"
@@ -19,185 +22,226 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Peak resident memory since the last reset, in MiB (VmHWM of /proc/self/status).
-double PeakMiB()
+constexpr size_t kStages = 5;
+
+const char *StageName(size_t stage)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
+    static constexpr std::array<const char *, kStages> names{"format check", "key separator", "loading",
+                                                             "content rules", "error list"};
+    return names[stage];
 }
 
-double CurrentMiB()
+// One road: the seconds and the peak memory of each stage, each from its beginning to the next
+// one's; a new peak of memory starts with each.
+struct TRoadRun
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
-// Starts a new peak from the current resident size.
-void ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-// Rewrites every investor line so that its total (4), value 10, is 100 more than its parts.
-void BreakEveryInvestor(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("cannot read ") + path);
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 20);
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine();
-        QList<QByteArray> values = line.split('|');
-        if (values.size() == 25 && values[1] >= "0000002")
-            values[9] = QByteArray::number(values[9].toLongLong() + 100);
-        out += values.join('|');
-    }
-    in.close();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size())
-        throw Exception(QStringLiteral("cannot write ") + path);
-}
-
-struct Stage
-{
-    const char *name;
-    double seconds = 0;
-    double peakMiB = 0;
+    std::array<double, kStages> Seconds{};
+    std::array<double, kStages> PeakMiB{};
+    std::array<bool, kStages> Ran{};
+    double Total = 0;
+    double Peak = 0;
+    TK01VerifyOutcome Outcome = TK01VerifyOutcome::NoDefinitions;
+    int Entries = 0;
+    qsizetype ListLines = 0;
+    qsizetype ReportLines = 0;
 };
 
-// Times the stages of the verification as it reports them, each from its beginning to the
-// next one's; a new peak of memory starts with each.
-class StageClock
+class TStageClock
 {
 public:
-    void Begin(const char *name)
+    explicit TStageClock(TRoadRun &run) : m_run(run) {}
+    void Begin(size_t stage)
     {
         End();
-        m_stages.push_back(Stage{name});
+        m_stage = stage;
+        m_run.Ran[stage] = true;
         ResetPeak();
-        m_ended = false;
         m_start = Clock::now();
     }
     void End()
     {
-        if (m_stages.empty() || m_ended)
+        if (m_stage >= kStages)
             return;
-        Stage &s = m_stages.back();
-        s.seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-        s.peakMiB = PeakMiB();
-        m_ended = true;
+        m_run.Seconds[m_stage] = std::chrono::duration<double>(Clock::now() - m_start).count();
+        m_run.PeakMiB[m_stage] = PeakMiB();
+        m_run.Total += m_run.Seconds[m_stage];
+        m_run.Peak = std::max(m_run.Peak, m_run.PeakMiB[m_stage]);
+        m_stage = kStages;
     }
-    std::vector<Stage> &Stages() { return m_stages; }
 
 private:
-    std::vector<Stage> m_stages;
+    TRoadRun &m_run;
+    size_t m_stage = kStages;
     Clock::time_point m_start;
-    bool m_ended = true;
 };
 
-const char *StageName(TK01VerifyStage stage)
+TRoadRun Road(const QString &source, const QString &work, const nlohmann::ordered_json &defs,
+              const QString &ban)
 {
-    switch (stage) {
-    case TK01VerifyStage::FormatCheck:
-        return "format check";
-    case TK01VerifyStage::KeySeparator:
-        return "key separator";
-    case TK01VerifyStage::Loading:
-        return "loading";
-    case TK01VerifyStage::ContentRules:
-        return "content rules";
-    case TK01VerifyStage::ErrorList:
-        return "error list";
-    }
-    return "?";
-}
-
-void Road(const QString &source, const QString &workDir, const QString &label,
-          const nlohmann::ordered_json &defs, const QString &ban)
-{
-    const QString work = workDir + QStringLiteral("/ZELK1");
     QFile::remove(work);
     if (!QFile::copy(source, work))
         throw Exception(QStringLiteral("cannot copy ") + source);
-    const double mb = double(QFileInfo(work).size()) / 1e6;
-    const double fileMiB = double(QFileInfo(work).size()) / 1048576.0;
-    const double base = CurrentMiB();
-
     TdmAllPages &dm = *dmAllPages;
     TZEL_Page130 rules;
     TError errors;
-    StageClock clock;
+    TRoadRun run;
+    TStageClock clock(run);
     TK01VerifyInput input;
     input.ChosenFile = source;
     input.WorkCopy = work;
     input.MainBAN = ban;
     input.VerifyType = QStringLiteral("1");
     input.Definitions = &defs;
-    input.StageBegins = [&clock](TK01VerifyStage stage) { clock.Begin(StageName(stage)); };
+    TFormatReport report;
+    input.FormatReport = [&report](QObject *, const TFormatReport &r) { report = r; };
+    input.StageBegins = [&clock](TK01VerifyStage stage) { clock.Begin(size_t(stage)); };
     const TK01VerifyResult result = VerifyK01WorkCopy(input, dm, rules, errors);
-    // The error list stage ends with the list composed, as the error list window takes it.
-    const QString composed = errors.ComposeErrorStr();
-    const int entries = errors.Count();
+    // The error list stage ends with the list's lines ready to be read, as the error list
+    // window takes them.
+    if (result.Outcome == TK01VerifyOutcome::ContentErrors || result.Outcome == TK01VerifyOutcome::Clean) {
+        TJoinedLines lines;
+        errors.AppendComposed(lines);
+        run.ListLines = lines.Count();
+    }
     clock.End();
-    if (result.Outcome != TK01VerifyOutcome::Clean && result.Outcome != TK01VerifyOutcome::ContentErrors)
-        throw Exception(QStringLiteral("the work copy did not load cleanly"));
-    const std::vector<Stage> &stages = clock.Stages();
-    const double roadPeak = [&] {
-        double p = 0;
-        for (const Stage &s : stages)
-            p = std::max(p, s.peakMiB);
-        return p;
-    }();
-    double total = 0;
-    for (const Stage &s : stages)
-        total += s.seconds;
-
-    std::printf("%s: %.1f MB, %d investor lines, %d entries, error list %.1f M characters\n",
-                label.toLocal8Bit().constData(), mb, dm.srPage13C3->Count(), entries, composed.size() / 1e6);
-    for (const Stage &s : stages)
-        std::printf("  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB (%.2f x file above the start)\n", s.name,
-                    s.seconds, mb / s.seconds, s.peakMiB, (s.peakMiB - base) / fileMiB);
-    std::printf(
-        "  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB = %.2f x file (%.2f x above the start of %.1f MiB)\n",
-        "whole road", total, mb / total, roadPeak, roadPeak / fileMiB, (roadPeak - base) / fileMiB, base);
-    std::fflush(stdout);
-
+    {
+        TJoinedLines lines;
+        report.AppendTo(lines);
+        run.ReportLines = lines.Count();
+    }
+    run.Outcome = result.Outcome;
+    run.Entries = errors.Count();
     dm.Clear();
+    CloseK01RecordFile(dm);
     rules.Clear();
     errors.Clear();
     QFile::remove(work);
+    return run;
+}
+
+const char *OutcomeName(TK01VerifyOutcome outcome)
+{
+    switch (outcome) {
+    case TK01VerifyOutcome::Clean:
+        return "clean";
+    case TK01VerifyOutcome::ContentErrors:
+        return "content errors";
+    case TK01VerifyOutcome::FormatFindings:
+        return "format findings";
+    default:
+        return "stopped otherwise";
+    }
+}
+
+struct TMeasure
+{
+    qint64 Lines = 0;
+    double Bytes = 0;
+    double Base = 0; // resident MiB before the road
+    std::array<double, kStages> Stage{};
+    std::array<double, kStages> StagePeak{};
+    std::array<bool, kStages> Ran{};
+    double Road = 0;  // median seconds
+    double Awk = 0;   // median seconds
+    double Ratio = 0; // median of the runs' road / awk
+    double Peak = 0;  // largest of the runs
+    TRoadRun Last;
+};
+
+TMeasure Measure(const QString &source, const QString &work, qint64 lines, const nlohmann::ordered_json &defs,
+                 const QString &ban, int runs)
+{
+    TMeasure m;
+    m.Lines = lines;
+    m.Bytes = double(QFileInfo(source).size());
+    std::vector<double> road, awk, ratios;
+    std::array<std::vector<double>, kStages> stages;
+    for (int i = 0; i <= runs; ++i) { // the first run warms up and is not counted
+        const double base = CurrentMiB();
+        const TRoadRun run = Road(source, work, defs, ban);
+        const TCommandRun ref = RunAwk25(source);
+        if (i == 0)
+            continue;
+        road.push_back(run.Total);
+        awk.push_back(ref.Seconds);
+        ratios.push_back(run.Total / ref.Seconds);
+        for (size_t s = 0; s < kStages; ++s) {
+            stages[s].push_back(run.Seconds[s]);
+            m.StagePeak[s] = std::max(m.StagePeak[s], run.PeakMiB[s]);
+        }
+        if (run.Peak > m.Peak) {
+            m.Peak = run.Peak;
+            m.Base = base;
+        }
+        m.Last = run;
+    }
+    m.Road = Median(road);
+    m.Awk = Median(awk);
+    m.Ratio = Median(ratios);
+    for (size_t s = 0; s < kStages; ++s)
+        m.Stage[s] = Median(stages[s]);
+    m.Ran = m.Last.Ran;
+    return m;
+}
+
+void PrintCase(const char *label, const TMeasure &m)
+{
+    const double mb = m.Bytes / 1e6;
+    const double fileMiB = m.Bytes / 1048576.0;
+    const TRoadRun &r = m.Last;
+    std::printf(
+        "%s: %lld investor lines, %.1f MB; %s, %d entries, error list %.3f M lines, format report %.3f M "
+        "lines\n",
+        label, static_cast<long long>(m.Lines), mb, OutcomeName(r.Outcome), r.Entries,
+        double(r.ListLines) / 1e6, double(r.ReportLines) / 1e6);
+    for (size_t s = 0; s < kStages; ++s)
+        if (m.Ran[s])
+            std::printf("  %-14s %7.3f s %8.1f MB/s   peak %7.1f MiB\n", StageName(s), m.Stage[s],
+                        mb / m.Stage[s], m.StagePeak[s]);
+    std::printf(
+        "  whole road     %7.3f s %8.1f MB/s | awk %6.3f s | road/awk %5.2f | peak %7.1f MiB = %5.2f x "
+        "file, %5.2f x above the start of %.1f MiB\n",
+        m.Road, mb / m.Road, m.Awk, m.Ratio, m.Peak, m.Peak / fileMiB, (m.Peak - m.Base) / fileMiB, m.Base);
+    std::fflush(stdout);
+}
+
+void PrintGrowthRow(const TMeasure &m)
+{
+    std::printf(
+        "%9lld %8.1f | road %8.1f ns/line | awk %7.1f ns/line | road/awk %5.2f | %6.3f bytes above the "
+        "start per byte of file\n",
+        static_cast<long long>(m.Lines), m.Bytes / 1e6, m.Road * 1e9 / double(m.Lines),
+        m.Awk * 1e9 / double(m.Lines), m.Ratio, (m.Peak - m.Base) * 1048576.0 / m.Bytes);
+    std::fflush(stdout);
+}
+
+TMeasure MeasureCase(const QTemporaryDir &dir, qint64 lines, TBenchCase c, const nlohmann::ordered_json &defs,
+                     int runs)
+{
+    const QString source = dir.filePath(QStringLiteral("source_%1.K01").arg(lines));
+    const QString ban = MakeBenchFile(source, lines, c);
+    const TMeasure m = Measure(source, dir.filePath(QStringLiteral("ZELK1")), lines, defs, ban, runs);
+    QFile::remove(source);
+    return m;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int runs = int(std::max<long long>(1, ArgValue(argc, argv, "--runs", 5)));
+    const qint64 lines = ArgValue(argc, argv, "--lines", 1'000'000);
+    const std::vector<qint64> growth =
+        ArgList(argc, argv, "--growth", {10'000, 100'000, 1'000'000, 3'000'000});
     try {
-        std::vector<qint64> sizes;
-        for (int i = 1; i < argc; ++i)
-            sizes.push_back(std::atoll(argv[i]));
-        if (sizes.empty())
-            sizes = {100'000, 1'000'000};
         QTemporaryDir dir;
         if (!dir.isValid())
             throw Exception(QStringLiteral("no temporary folder"));
@@ -205,20 +249,16 @@ int main(int argc, char **argv)
         if (!defs.is_object())
             throw Exception(QStringLiteral("the compiled-in definitions did not load"));
         TdmAllPages dm;
-        std::printf("engine road on generated K01 files (Release build expected)\n");
-        for (qint64 lines : sizes) {
-            TGenK01Options options;
-            options.InvestorLines = lines;
-            const QString clean = dir.filePath(QStringLiteral("clean_%1.K01").arg(lines));
-            const QString ban = GenerateK01File(clean, options);
-            Road(clean, dir.path(), QStringLiteral("%1 lines, clean").arg(lines), defs, ban);
-            const QString broken = dir.filePath(QStringLiteral("broken_%1.K01").arg(lines));
-            QFile::copy(clean, broken);
-            QFile::remove(clean);
-            BreakEveryInvestor(broken);
-            Road(broken, dir.path(), QStringLiteral("%1 lines, every investor breaks rule 1310").arg(lines),
-                 defs, ban);
-            QFile::remove(broken);
+        std::printf(
+            "engine road on generated K01 files against one awk pass over the same file, median of %d "
+            "runs each (after one warm-up); peak memory: the largest of the runs\n",
+            runs);
+        for (TBenchCase c : AllBenchCases)
+            PrintCase(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));
+        for (TBenchCase c : AllBenchCases) {
+            std::printf("growth, %s:\n", BenchCaseName(c));
+            for (qint64 n : growth)
+                PrintGrowthRow(MeasureCase(dir, n, c, defs, runs));
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,118 +1,113 @@
-// Times the format check on generated K01 files of 100,000 and 1,000,000 investor lines,
-// against awk counting the lines that do not have 25 values, and reports MB/s and peak
-// memory. The files live in a temporary folder that is removed at the end.
-//   bench_formatcheck [runs] [file.K01 ...]   (given files are timed instead of generated ones)
+// Times the format check on generated K01 files against `wc -l` of the same file in the same
+// run, for the clean file and its two worst cases, with the peak memory against the file's
+// size; then the same at growing sizes, per line and per byte. The files live in a temporary
+// folder that is removed at the end.
+//   bench_formatcheck [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000]
+#include "BenchSupport.h"
 #include "Exceptions.h"
-#include "GenK01.h"
+#include "LongText.h"
 #include "MediaFormat.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <stdexcept>
 #include <vector>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values)
+struct TMeasure
 {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+    qint64 Lines = 0;
+    double Bytes = 0;
+    double Check = 0;    // median seconds
+    double Wc = 0;       // median seconds of wc -l
+    double Ratio = 0;    // median of the runs' check / wc -l
+    double PeakMiB = 0;  // largest peak of the runs
+    double AboveMiB = 0; // that peak above the resident size before the check
+    int Result = -1;
+    qsizetype ReportLines = 0;
+};
 
-double PeakRssMiB()
+TMeasure Measure(const QString &path, qint64 lines, const nlohmann::ordered_json &defs, int runs)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// Runs awk with an argument list (no shell) and returns what it printed.
-std::string RunAwk(const std::string &path)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    const char *argv[] = {"awk", "-F|", "NF != 25 {n++} END {print n+0}", path.c_str(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "awk", &actions, nullptr, const_cast<char **>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        throw std::runtime_error("could not start awk");
+    TMeasure m;
+    m.Lines = lines;
+    m.Bytes = double(QFileInfo(path).size());
+    std::vector<double> ours, wc, ratios;
+    for (int i = 0; i <= runs; ++i) { // the first run warms up and is not counted
+        TFormatReport report;
+        const double before = CurrentMiB();
+        ResetPeak();
+        const auto start = Clock::now();
+        m.Result = CheckMediaFileFormat(path, defs, true, QStringLiteral("K01"),
+                                        [&report](QObject *, const TFormatReport &r) { report = r; });
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double peak = PeakMiB();
+        TJoinedLines lines;
+        report.AppendTo(lines);
+        m.ReportLines = lines.Count();
+        const TCommandRun ref = RunWcL(path);
+        if (i == 0)
+            continue;
+        ours.push_back(seconds);
+        wc.push_back(ref.Seconds);
+        ratios.push_back(seconds / ref.Seconds);
+        if (peak > m.PeakMiB) {
+            m.PeakMiB = peak;
+            m.AboveMiB = peak - before;
+        }
     }
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, size_t(got));
-    close(pipeFds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("awk failed");
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    m.Check = Median(ours);
+    m.Wc = Median(wc);
+    m.Ratio = Median(ratios);
+    return m;
 }
 
-template <typename F> double TimeIt(F &&run)
+void PrintRow(const char *label, const TMeasure &m)
 {
-    const auto start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void BenchOne(const QString &path, qint64 lines, const nlohmann::ordered_json &defs, int runs,
-              double rssBefore)
-{
-    const double mb = double(QFileInfo(path).size()) / 1e6;
-    std::vector<double> ours, awk;
-    std::string awkOut;
-    for (int i = 0; i < runs; ++i) {
-        int result = -1;
-        ours.push_back(
-            TimeIt([&] { result = CheckMediaFileFormat(path, defs, true, QStringLiteral("K01"), {}); }));
-        if (result != 0)
-            throw std::runtime_error("the generated file did not pass the format check");
-        awk.push_back(TimeIt([&] { awkOut = RunAwk(path.toStdString()); }));
-    }
-    const double oursS = Median(ours), awkS = Median(awk);
-    const double peak = PeakRssMiB();
-    const double fileMiB = mb * 1e6 / 1048576.0;
-    const QByteArray name =
-        lines < 0 ? QFileInfo(path).fileName().toLocal8Bit() : QByteArray::number(lines) + " lines";
+    const double mb = m.Bytes / 1e6;
+    const double fileMiB = m.Bytes / 1048576.0;
     std::printf(
-        "%16s %7.1f MB | check %6.3f s %7.1f MB/s | awk %6.3f s %6.1f MB/s (printed %s) | ours/awk %.2f | "
-        "peak RSS %.1f MiB = %.2f x file, %.2f x file above the start\n",
-        name.constData(), mb, oursS, mb / oursS, awkS, mb / awkS, awkOut.c_str(), oursS / awkS, peak,
-        peak / fileMiB, (peak - rssBefore) / fileMiB);
+        "%-34s %9lld %7.1f | check %7.3f s %7.1f MB/s | wc -l %6.3f s | check/wc %5.2f | peak %7.1f MiB "
+        "= %5.2f x file, %5.2f x above the start | result %d, report %.3f M lines\n",
+        label, static_cast<long long>(m.Lines), mb, m.Check, mb / m.Check, m.Wc, m.Ratio, m.PeakMiB,
+        m.PeakMiB / fileMiB, m.AboveMiB / fileMiB, m.Result, double(m.ReportLines) / 1e6);
     std::fflush(stdout);
+}
+
+void PrintGrowthRow(const TMeasure &m)
+{
+    std::printf("%9lld %8.1f | %8.1f ns/line | wc -l %7.1f ns/line | check/wc %5.2f | %6.3f bytes above the "
+                "start per byte of file\n",
+                static_cast<long long>(m.Lines), m.Bytes / 1e6, m.Check * 1e9 / double(m.Lines),
+                m.Wc * 1e9 / double(m.Lines), m.Ratio, m.AboveMiB * 1048576.0 / m.Bytes);
+    std::fflush(stdout);
+}
+
+TMeasure MeasureCase(const QTemporaryDir &dir, qint64 lines, TBenchCase c, const nlohmann::ordered_json &defs,
+                     int runs)
+{
+    const QString path = dir.filePath(QStringLiteral("bench_%1.K01").arg(lines));
+    MakeBenchFile(path, lines, c);
+    const TMeasure m = Measure(path, lines, defs, runs);
+    QFile::remove(path);
+    return m;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = int(std::max<long long>(1, ArgValue(argc, argv, "--runs", 5)));
+    const qint64 lines = ArgValue(argc, argv, "--lines", 1'000'000);
+    const std::vector<qint64> growth =
+        ArgList(argc, argv, "--growth", {10'000, 100'000, 1'000'000, 3'000'000});
     try {
         QTemporaryDir dir;
         if (!dir.isValid())
@@ -120,30 +115,19 @@ int main(int argc, char **argv)
         const nlohmann::ordered_json defs = LoadJsonDefs();
         if (!defs.is_object())
             throw std::runtime_error("the compiled-in definitions did not load");
-        std::vector<qint64> sizes{100'000, 1'000'000};
-        std::vector<QString> paths;
-        if (argc > 2) {
-            sizes.clear();
-            for (int i = 2; i < argc; ++i) {
-                paths.push_back(QString::fromLocal8Bit(argv[i]));
-                sizes.push_back(-1);
-            }
+        std::printf(
+            "format check of generated K01 files against wc -l of the same file, run in turn: medians of "
+            "%d runs each (after one warm-up), check/wc the median of the runs' ratios; peak memory: the "
+            "largest of the runs\n",
+            runs);
+        std::printf("%-34s %9s %7s\n", "case", "investors", "MB");
+        for (TBenchCase c : AllBenchCases)
+            PrintRow(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));
+        for (TBenchCase c : AllBenchCases) {
+            std::printf("growth, %s:\n", BenchCaseName(c));
+            for (qint64 n : growth)
+                PrintGrowthRow(MeasureCase(dir, n, c, defs, runs));
         }
-        for (qint64 lines : paths.empty() ? sizes : std::vector<qint64>{}) {
-            TGenK01Options options;
-            options.InvestorLines = lines;
-            const QString path = dir.filePath(QStringLiteral("bench_%1.K01").arg(lines));
-            GenerateK01File(path, options);
-            paths.push_back(path);
-        }
-        const double rssBefore = PeakRssMiB();
-        const char *lang = std::getenv("LANG");
-        const char *lcAll = std::getenv("LC_ALL");
-        std::printf("format check of K01 files, median of %d runs; LANG=%s LC_ALL=%s; peak RSS at the start "
-                    "%.1f MiB\n",
-                    runs, lang ? lang : "", lcAll ? lcAll : "", rssBefore);
-        for (size_t i = 0; i < sizes.size(); ++i)
-            BenchOne(paths[i], sizes[i], defs, runs, rssBefore);
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -7,8 +7,10 @@
 #include "StructFile.h"
 #include "TAXVar.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -54,14 +56,6 @@ QString FormatAmount2n(Int128 value)
         grouped += digits.at(i);
     }
     return (value < 0 ? QStringLiteral("-") : QString()) + grouped + QStringLiteral(".00");
-}
-
-bool HasNonDigit(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return true;
-    return false;
 }
 
 // Fields of a record type looked up once per walk; the field objects are reloaded in
@@ -148,6 +142,65 @@ bool IsEmptyTrimmed(const QString &text)
     return TrimmedView(text).isEmpty();
 }
 
+// The rules read a field's value from its stored bytes wherever a test looks only at digits,
+// signs, blanks or ASCII: the blanks that pad a value and everything such a test accepts are
+// ASCII, and a character outside ASCII is bytes of 0x80 and above, so the test of the bytes
+// gives the verdict of the test of AsString. The texts of a finding come from the field as
+// before.
+QByteArrayView TrimmedUtf8(const TXField *field)
+{
+    return TrimmedUtf8(field->Utf8());
+}
+
+bool HasNonAsciiByte(QByteArrayView bytes)
+{
+    return !IsAsciiBytes(bytes);
+}
+
+bool HasNonDigitByte(QByteArrayView bytes)
+{
+    for (const char b : bytes)
+        if (b < '0' || b > '9')
+            return true;
+    return false;
+}
+
+// plat::strToIntDef(field->AsString(), 0): a value shorter than the field reads with the
+// blanks that pad it, which end the number before the text does (0); a character outside
+// ASCII ends it as well.
+int PaddedStrToIntDef(const TXField *field)
+{
+    const QByteArrayView bytes = field->Utf8();
+    if (bytes.size() < field->DataLen() || HasNonAsciiByte(bytes))
+        return 0;
+    int errorPos = 0;
+    const qint64 v = plat::valInt64(bytes, &errorPos);
+    if (errorPos != 0 || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return 0;
+    return int(v);
+}
+
+// The record's line number as the findings show it, made for the record's first finding.
+class TLineText
+{
+public:
+    explicit TLineText(TXField *field) : FField(field) {}
+    void Next() { FMade = false; }
+    const QString &operator()()
+    {
+        if (!FMade) {
+            FText = FField->Text();
+            FMade = true;
+        }
+        return FText;
+    }
+
+private:
+    TXField *FField;
+    QString FText;
+    bool FMade = false;
+};
+
 // The detail text of a rule: its opening, then one line per offending record, kept as the
 // record's values and formatted only when the list is shown, saved or printed.
 class TDetail
@@ -221,18 +274,16 @@ const TTextPattern InvestmentTotalOlder(InvestmentTotalPattern(QStringLiteral("%
 
 // The amount tests of rule 1309 for one field; card 01 shows a letter, card 03 a label. The
 // line's head is formatted only for a field that fails a test.
-void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QString &label, bool card01,
+void CheckAmount(TDetail &acc, TLineText &line, TXField *field, const QString &label, bool card01,
                  bool mayBeNegative)
 {
-    const QString s = field->AsString();
     // Most amounts are plain whole numbers, which pass every test but the sign.
-    const QStringView t = TrimmedView(s);
-    const qsizetype digitsFrom = t.startsWith(QLatin1Char('-')) ? 1 : 0;
-    bool plain = t.size() > digitsFrom;
-    for (qsizetype i = digitsFrom; plain && i < t.size(); ++i)
-        plain = t.at(i).unicode() >= '0' && t.at(i).unicode() <= '9';
+    const QByteArrayView t = TrimmedUtf8(field);
+    const qsizetype digitsFrom = t.startsWith('-') ? 1 : 0;
+    const bool plain = t.size() > digitsFrom && !HasNonDigitByte(t.sliced(digitsFrom));
     if (plain && (mayBeNegative || digitsFrom == 0 || field->AsNumber() >= 0))
         return;
+    const QString s = field->AsString();
     const bool bad = IsBadAmountText(s);
     const bool overpunch = HasOverpunchSign(s);
     // AsNumber reads the trimmed text, so only a text that starts with "-" can be negative.
@@ -241,13 +292,13 @@ void CheckAmount(TDetail &acc, const QString &line, TXField *field, const QStrin
     if (!bad && !overpunch && !negative && !blank)
         return;
     if (bad)
-        acc.Add(card01 ? Bad01 : Bad03, {Blank, line, label, s});
+        acc.Add(card01 ? Bad01 : Bad03, {Blank, line(), label, s});
     if (overpunch)
-        acc.Add(card01 ? Overpunch01 : Overpunch03, {Blank, line, label, s});
+        acc.Add(card01 ? Overpunch01 : Overpunch03, {Blank, line(), label, s});
     if (negative)
-        acc.Add(card01 ? Negative01 : Negative03, {Blank, line, label, field->Text()});
+        acc.Add(card01 ? Negative01 : Negative03, {Blank, line(), label, field->Text()});
     if (blank)
-        acc.Add(card01 ? Blank01 : Blank03, {Blank, line, label, field->Text()});
+        acc.Add(card01 ? Blank01 : Blank03, {Blank, line(), label, field->Text()});
 }
 
 } // namespace
@@ -360,10 +411,13 @@ void TZEL_Page130::VerifyCard01(RuleTexts &r, bool older)
         r.r1308.Add(BusinessNo, {Blank, firstLine, r01->Text()});
 
     // Rule 1309 over every record (and 1332 of the older set).
+    TLineText lineText(fromLine);
     for (c1->First(); !c1->Eof(); c1->Next()) {
-        const QString line = fromLine->Text();
+        lineText.Next();
         for (size_t i = 0; i < amounts.size(); ++i)
-            CheckAmount(r.r1309, line, amounts[i], QString::fromUtf16(Card01Amounts[i].label), true, false);
+            CheckAmount(r.r1309, lineText, amounts[i], QString::fromUtf16(Card01Amounts[i].label), true,
+                        false);
+        const QString line = lineText();
         if (older) {
             if (r.r1332.isEmpty() && plat::trim(a15->Text()).isEmpty())
                 r.r1332 = CRLF + QString(14, QLatin1Char(' ')) + QStringLiteral("是否需填C4註記為空白");
@@ -439,35 +493,35 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
     const int taxYear = plat::strToIntDef(TaxYear, 0);
     const TTextPattern &format1310 = older ? InvestmentTotalOlder : InvestmentTotal;
 
+    TLineText line(fromLine);
     for (c3->First(); !c3->Eof(); c3->Next()) {
         plat::pumpEvents(); // throttled: the window repaints during a long walk
-        const QString line = fromLine->Text();
+        line.Next();
 
         // Rule 1309 (and, in its walk, the birth-year test of rule 1307).
         for (size_t i = 0; i < tableSize; ++i)
             CheckAmount(r.r1309, line, amounts[i], labels[i], false, table[i].mayBeNegative);
         if (older) {
             if (IsAllBlanks(a02->AsString()))
-                r.r1309.Add(IdBlankOlder, {Blank, line, a02->Text()});
-        } else if (HasNonAsciiChar(a02->AsString())) {
-            r.r1309.Add(IdNotAscii, {Blank, line, a02->Text()});
+                r.r1309.Add(IdBlankOlder, {Blank, line(), a02->Text()});
+        } else if (HasNonAsciiByte(a02->Utf8())) {
+            r.r1309.Add(IdNotAscii, {Blank, line(), a02->Text()});
         }
-        const QString birth = a04->Text();
-        const QStringView birthTrimmed = TrimmedView(birth);
-        if (!IsBlankText(birth) && (HasNonDigit(birthTrimmed) || birthTrimmed.size() != 3))
-            r.r1307.Add(BirthYear, {Blank, line, birth});
+        const QByteArrayView birthTrimmed = TrimmedUtf8(a04);
+        if (!birthTrimmed.isEmpty() && (HasNonDigitByte(birthTrimmed) || birthTrimmed.size() != 3))
+            r.r1307.Add(BirthYear, {Blank, line(), a04->Text()});
         if (!older) {
             // Trimming removes only ASCII, so the untrimmed text is tested.
-            if (HasNonAsciiChar(a20->AsString()))
-                r.r1309.Add(CountryCode, {Blank, line, plat::trim(a20->Text())});
-            if (HasNonAsciiChar(a21->AsString()))
-                r.r1309.Add(TaxIdNumber, {Blank, line, plat::trim(a21->Text())});
+            if (HasNonAsciiByte(a20->Utf8()))
+                r.r1309.Add(CountryCode, {Blank, line(), plat::trim(a20->Text())});
+            if (HasNonAsciiByte(a21->Utf8()))
+                r.r1309.Add(TaxIdNumber, {Blank, line(), plat::trim(a21->Text())});
         }
 
         // Rule 1302: check digits of the investor's number by its note.
-        if (!IsEmptyTrimmed(a03->AsString())) {
+        if (!TrimmedUtf8(a03).isEmpty()) {
             const qint64 note = a03->AsNumber();
-            const QString id = plat::trim(a02->AsString());
+            const QByteArrayView id = a02->Utf8();
             const bool fires = (note == 0 && !IsPersonalIdValid(id)) || (note == 4 && !IsBusinessNoValid(id));
             if (fires)
                 r.r1302.Add(
@@ -487,21 +541,21 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
                 break;
             }
         if (allZeroAmounts)
-            r.r1305.Add(NoAmounts, {Blank, line});
+            r.r1305.Add(NoAmounts, {Blank, line()});
 
         // Rule 1308: the record's business number.
-        if (!IsBusinessNoValid(r01->Text()))
-            r.r1308.Add(BusinessNo, {Blank, line, r01->Text()});
+        if (!IsBusinessNoValid(r01->Utf8()))
+            r.r1308.Add(BusinessNo, {Blank, line(), r01->Text()});
 
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
         if (!WithinTolerance(parts, a07->AsNumber()))
-            r.r1310.Add(format1310, {Blank, line, a07->AsString(), Blank, a05->AsString(), Blank,
+            r.r1310.Add(format1310, {Blank, line(), a07->AsString(), Blank, a05->AsString(), Blank,
                                      a16->AsString(), Blank, a06->AsString()});
 
         // Rule 1311: the birth year after the data year.
-        if (!IsEmptyTrimmed(a04->AsString()) && plat::strToIntDef(a04->AsString(), 0) > taxYear)
-            r.r1311.Add(BirthAfterYear, {Blank, line, a04->AsString()});
+        if (!birthTrimmed.isEmpty() && PaddedStrToIntDef(a04) > taxYear)
+            r.r1311.Add(BirthAfterYear, {Blank, line(), a04->AsString()});
     }
 
     if (r.card01Present && !WithinTolerance(investments, r.c1A01Number))

@@ -1,6 +1,7 @@
 #include "DmPage.h"
 
 #include "BaseLib.h"
+#include "ByteScan.h"
 #include "Exceptions.h"
 #include "IdCheck.h"
 #include "Progress.h"
@@ -12,6 +13,8 @@
 #include "WaitIndicator.h"
 
 #include <QFile>
+
+#include <cstring>
 
 TdmAllPages *dmAllPages = nullptr;
 
@@ -44,27 +47,27 @@ TStructRecord *NewRecordType(TdmAllPages *owner, const QString &name, const QStr
 
 // Card and sequence of a work-copy line: its second and third "|"-separated values. The
 // targets are ASCII, so the bytes are compared as they stand (the loading handler has
-// already refused a line that is not UTF-8).
+// already refused a line that is not UTF-8): only a card of three characters and a
+// sequence of four can be one of cards 00 to 02.
 int CardOfRecord(const QByteArray &record)
 {
-    const qsizetype bar1 = record.indexOf('|');
-    if (bar1 < 0)
+    const char *data = record.constData();
+    const qsizetype size = record.size();
+    qsizetype bar = 0; // the business number before it is short: no call to look for it
+    while (bar < size && data[bar] != '|')
+        ++bar;
+    if (bar == size)
         return 3;
-    const qsizetype bar2 = record.indexOf('|', bar1 + 1);
-    const QByteArrayView card = bar2 < 0 ? QByteArrayView(record).sliced(bar1 + 1)
-                                         : QByteArrayView(record).sliced(bar1 + 1, bar2 - bar1 - 1);
-    QByteArrayView sequence;
-    if (bar2 >= 0) {
-        const qsizetype bar3 = record.indexOf('|', bar2 + 1);
-        sequence = bar3 < 0 ? QByteArrayView(record).sliced(bar2 + 1)
-                            : QByteArrayView(record).sliced(bar2 + 1, bar3 - bar2 - 1);
-    }
-    if (card == "A00" && sequence == "0000")
-        return 0;
-    if (card == "000" && sequence == "0000")
-        return 1;
-    if (card == "000" && sequence == "0001")
-        return 2;
+    const QByteArrayView rest(data + bar + 1, size - bar - 1);
+    if (rest.size() < 8 || rest[3] != '|' || (rest.size() > 8 && rest[8] != '|'))
+        return 3;
+    if (rest[4] != '0' || rest[5] != '0' || rest[6] != '0' || (rest[7] != '0' && rest[7] != '1'))
+        return 3; // the sequence is neither "0000" nor "0001"
+    const bool first = rest[7] == '0';
+    if (rest[0] == 'A' && rest[1] == '0' && rest[2] == '0')
+        return first ? 0 : 3;
+    if (rest[0] == '0' && rest[1] == '0' && rest[2] == '0')
+        return first ? 1 : 2;
     return 3;
 }
 
@@ -201,15 +204,11 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo,
                                               const QByteArray &CurrentRecord, bool &AcceptRecord,
                                               bool &ForceTerminate)
 {
-    Q_UNUSED(Sender);
     Q_UNUSED(AcceptRecord); // every line is accepted and offered to the cards
-    // A line that is not UTF-8 raises; the record file adds the file name.
-    if (!IsWellFormedUtf8(CurrentRecord))
+    // A line that is not UTF-8 raises; the record file adds the file name. A file that was
+    // validated as a whole is not validated again.
+    if (!(Sender && Sender->DataIsUtf8()) && !IsWellFormedUtf8(CurrentRecord))
         plat::decodeUtf8Strict(CurrentRecord);
-    const qsizetype bar = CurrentRecord.indexOf('|');
-    const bool separated = bar >= 0 && CurrentRecord.indexOf('|', bar + 1) >= 0;
-    const QString ban = separated ? plat::decodeUtf8(QByteArrayView(CurrentRecord.constData(), bar))
-                                  : plat::decodeUtf8(CurrentRecord).left(8);
 
     SetWaitLineNo(LineNo);
     plat::pumpEvents();
@@ -219,7 +218,7 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo,
         FatalErrorMessage += QStringLiteral("\r\n　　格式錯誤資料超過７０筆，以下資料行數不詳列！\r\n");
         return;
     }
-    if (ban != FMainBAN) {
+    if (!HasMainBan(CurrentRecord)) {
         FatalErrorMessage += QStringLiteral("　第　") +
                              LeftPadStr(QString::number(LineNo), 4, QStringLiteral(" ")) +
                              QStringLiteral("　行【") + FMainBAN + TxtExt +
@@ -227,6 +226,28 @@ void TdmAllPages::sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo,
         FatalError = true;
         ++FatalErrorCount;
     }
+}
+
+// Whether the business number of a line (UTF-8: the text before the first "|" when it holds
+// two, else its first 8 characters) is FMainBAN. The bytes before the bar are compared with
+// those of FMainBAN, which decode to the same text exactly when they are the same.
+bool TdmAllPages::HasMainBan(const QByteArray &record)
+{
+    qsizetype bars = 0;
+    const qsizetype bar = FindNthBar(record.constData(), record.size(), 1, bars);
+    const bool separated =
+        bar >= 0 && FindNthBar(record.constData() + bar + 1, record.size() - bar - 1, 1, bars) >= 0;
+    if (!separated)
+        return plat::decodeUtf8(record).left(8) == FMainBAN;
+    if (!FMainBanKnown || FMainBanText != FMainBAN) {
+        FMainBanKnown = true;
+        FMainBanText = FMainBAN;
+        FMainBanUtf8 = FMainBAN.toUtf8();
+        FMainBanRoundTrips = plat::decodeUtf8(FMainBanUtf8) == FMainBAN;
+    }
+    if (!FMainBanRoundTrips) // no line decodes to a text that UTF-8 cannot hold
+        return plat::decodeUtf8(QByteArrayView(record.constData(), bar)) == FMainBAN;
+    return QByteArrayView(record.constData(), bar) == FMainBanUtf8;
 }
 
 void TdmAllPages::srPage13C0RecordFetchBytes(TStructRecord *, int, const QByteArray &CurrentRecord,

@@ -59,7 +59,6 @@ public:
     QString FMainBAN;
     QString TxtExt;
     QString AllowError;
-
     // Event handlers, bound by the constructor.
     void sfK01LoadingRecordWithBytes(TStructFile *Sender, int LineNo, const QByteArray &CurrentRecord,
                                      bool &AcceptRecord, bool &ForceTerminate);
@@ -95,9 +94,16 @@ public:
     void LoadTaxAddTable();
 
 private:
+    bool HasMainBan(const QByteArray &record);
     void dmAllPagesCreate();
     void CreateEncrypt1();
     void CreateTaxAddAndCBCEncrypt();
+
+    // FMainBAN as UTF-8, made again when FMainBAN changes.
+    bool FMainBanKnown = false;
+    QString FMainBanText;
+    QByteArray FMainBanUtf8;
+    bool FMainBanRoundTrips = true;
 };
 
 // The one records data module of the program.

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Int128.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 
 #include <array>
 
@@ -11,10 +12,6 @@ namespace {
 bool isAsciiDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';
-}
-int digitAt(const QString &s, qsizetype i)
-{
-    return s.at(i).unicode() - '0';
 }
 
 // Reads a date part as a number only when it is all digits; anything else reads as 0.
@@ -38,57 +35,102 @@ QString fillLeft(const QString &s, qsizetype width)
 }
 } // namespace
 
-bool IsEightDigits(const QString &text)
+namespace {
+// The checks of business numbers and personal IDs accept ASCII letters and digits only, so
+// they give the same verdict on a text and on its UTF-8 bytes: a character outside ASCII is
+// neither in either form. They read the trimmed text through these.
+char32_t unitAt(QStringView text, qsizetype i)
 {
-    const QString t = plat::trim(text);
-    return t.size() == 8 && plat::isAllDigits(t);
+    return text.at(i).unicode();
+}
+char32_t unitAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<unsigned char>(text.at(i));
 }
 
-bool IsBusinessNoValid(const QString &text)
+template <typename View> bool eightDigits(View t)
 {
-    if (!IsEightDigits(text))
+    if (t.size() != 8)
         return false;
-    const QString t = plat::trim(text);
+    for (qsizetype i = 0; i < 8; ++i)
+        if (unitAt(t, i) < '0' || unitAt(t, i) > '9')
+            return false;
+    return true;
+}
+
+template <typename View> bool businessNoValid(View t)
+{
+    if (!eightDigits(t))
+        return false;
     static constexpr std::array<int, 8> weights{1, 2, 1, 2, 1, 2, 4, 1};
     int total = 0;
     for (int i = 0; i < 8; ++i) {
-        const int product = digitAt(t, i) * weights[size_t(i)];
+        const int product = int(unitAt(t, i) - '0') * weights[size_t(i)];
         total += product / 10 + product % 10;
     }
     if (total % 5 == 0)
         return true;
     // Seventh digit 7: its contribution 10 may also be read as 1.
-    return t.at(6) == QLatin1Char('7') && (total - 10 + 1) % 5 == 0;
+    return unitAt(t, 6) == '7' && (total - 10 + 1) % 5 == 0;
 }
 
-bool IsPersonalIdForm(const QString &text)
+template <typename View> bool personalIdForm(View t)
 {
-    const QString t = plat::trim(text);
     if (t.size() != 10)
         return false;
-    const char16_t first = t.at(0).unicode();
+    const char32_t first = unitAt(t, 0);
     if (first < 'A' || first > 'Z')
         return false;
     for (qsizetype i = 1; i < 10; ++i) {
-        if (!isAsciiDigit(t.at(i)))
+        if (unitAt(t, i) < '0' || unitAt(t, i) > '9')
             return false;
     }
     return true;
 }
 
-bool IsPersonalIdValid(const QString &text)
+template <typename View> bool personalIdValid(View t)
 {
-    if (!IsPersonalIdForm(text))
+    if (!personalIdForm(t))
         return false;
-    const QString t = plat::trim(text);
     static constexpr std::array<int, 26> codes{10, 11, 12, 13, 14, 15, 16, 17, 34, 18, 19, 20, 21,
                                                22, 35, 23, 24, 25, 26, 27, 28, 29, 32, 30, 31, 33};
-    const int code = codes[size_t(t.at(0).unicode() - 'A')];
+    const int code = codes[size_t(unitAt(t, 0) - 'A')];
     int sum = (code / 10) * 1 + (code % 10) * 9;
     static constexpr std::array<int, 9> weights{8, 7, 6, 5, 4, 3, 2, 1, 1};
     for (int i = 0; i < 9; ++i)
-        sum += digitAt(t, i + 1) * weights[size_t(i)];
+        sum += int(unitAt(t, i + 1) - '0') * weights[size_t(i)];
     return sum % 10 == 0;
+}
+} // namespace
+
+bool IsEightDigits(const QString &text)
+{
+    return eightDigits(QStringView(plat::trim(text)));
+}
+
+bool IsBusinessNoValid(const QString &text)
+{
+    return businessNoValid(QStringView(plat::trim(text)));
+}
+
+bool IsBusinessNoValid(QByteArrayView utf8)
+{
+    return businessNoValid(TrimmedUtf8(utf8));
+}
+
+bool IsPersonalIdForm(const QString &text)
+{
+    return personalIdForm(QStringView(plat::trim(text)));
+}
+
+bool IsPersonalIdValid(const QString &text)
+{
+    return personalIdValid(QStringView(plat::trim(text)));
+}
+
+bool IsPersonalIdValid(QByteArrayView utf8)
+{
+    return personalIdValid(TrimmedUtf8(utf8));
 }
 
 bool IsValidYMD(int year, int month, int day)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // Check digits of business numbers and personal IDs, ROC dates, full-width digits and the
@@ -9,6 +10,9 @@ bool IsBusinessNoValid(const QString &text);
 bool IsEightDigits(const QString &text);
 bool IsPersonalIdValid(const QString &text);
 bool IsPersonalIdForm(const QString &text);
+// The same checks of a text given as its UTF-8 bytes, with the same verdicts.
+bool IsBusinessNoValid(QByteArrayView utf8);
+bool IsPersonalIdValid(QByteArrayView utf8);
 
 bool IsRocDateValid(const QString &text);
 bool IsValidYMD(int year, int month, int day);

@@ -126,7 +126,9 @@ TK01VerifyResult VerifyK01WorkCopy(const TK01VerifyInput &input, TdmAllPages &dm
     }
 
     Begin(input, TK01VerifyStage::KeySeparator);
-    AttachK01WorkCopy(dm, input.WorkCopy);
+    // The format check has validated the text as UTF-8: the later steps are told so.
+    AttachK01WorkCopy(dm, input.WorkCopy,
+                      input.StopAtFindings ? TWorkCopyText::KnownUtf8 : TWorkCopyText::Unchecked);
     Begin(input, TK01VerifyStage::Loading);
     if (!LoadStage(input, dm, result))
         return result;
@@ -157,11 +159,12 @@ void ResetK01Load(TdmAllPages &dm, const QString &mainBan)
     dm.FatalError = false;
 }
 
-void AttachK01WorkCopy(TdmAllPages &dm, const QString &workCopy)
+void AttachK01WorkCopy(TdmAllPages &dm, const QString &workCopy, TWorkCopyText text)
 {
     ClearReadOnlyAttr(workCopy);
-    InsertKeySeparator(workCopy);
+    InsertKeySeparator(workCopy, text);
     AttachK01RecordFile(dm, workCopy);
+    dm.sfK01->SetDataIsUtf8(text == TWorkCopyText::KnownUtf8);
 }
 
 void AttachK01RecordFile(TdmAllPages &dm, const QString &fileName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaFormat.h"
+#include "WorkCopy.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -106,7 +107,8 @@ TK01VerifyResult VerifyK01WorkCopy(const TK01VerifyInput &input, TdmAllPages &dm
 void ResetK01Load(TdmAllPages &dm, const QString &mainBan);
 // Makes the work copy loadable (writable, a "|" after the twelfth character of every line)
 // and attaches it (AttachK01RecordFile).
-void AttachK01WorkCopy(TdmAllPages &dm, const QString &workCopy);
+void AttachK01WorkCopy(TdmAllPages &dm, const QString &workCopy,
+                       TWorkCopyText text = TWorkCopyText::Unchecked);
 // Points the record file sfK01 at the file and empties every record type.
 void AttachK01RecordFile(TdmAllPages &dm, const QString &fileName);
 // Closes the record file when it is open; the loaded records stay in the record types.

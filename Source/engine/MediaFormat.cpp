@@ -1,5 +1,8 @@
 #include "MediaFormat.h"
+#include "ByteScan.h"
+#include "FileChunks.h"
 #include "Progress.h"
+#include "Utf8Check.h"
 
 #include "DebugOutput.h"
 #include "Exceptions.h"
@@ -10,12 +13,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -149,26 +154,16 @@ QStringList OptionalStringArray(const Json &field, std::string_view key, const s
 }
 
 // ---------------------------------------------------------------------------------------
-// The text of the file: strict UTF-8, split into lines and values in place.
+// The text of the file: strict UTF-8, read a piece at a time and split into lines and values
+// in place, in one pass that validates it, counts the UTF-16 code units of every value and
+// splits it.
 
-// Raises the strict decoder's error when the bytes are not UTF-8. Decodes in pieces cut just
-// before a byte that starts a character, so that no valid sequence is cut.
-void RequireUtf8(const char *begin, const char *end)
+// Raises the strict decoder's error for bytes that are not UTF-8.
+[[noreturn]] void RaiseNotUtf8(const char *begin, const char *end)
 {
-    constexpr qsizetype kPiece = qsizetype(1) << 16;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    std::vector<QChar> buffer(size_t(decoder.requiredSpace(kPiece + 4)));
-    for (const char *p = begin; p < end;) {
-        const char *q = end - p > kPiece ? p + kPiece : end;
-        for (int back = 0; q < end && back < 3 && (uchar(*q) & 0xC0) == 0x80; ++back)
-            --q;
-        decoder.appendToBuffer(buffer.data(), QByteArrayView(p, q - p));
-        if (decoder.hasError()) {
-            plat::decodeUtf8Strict(QByteArray(p, q - p)); // raises the decoder's error
-            plat::decodeUtf8Strict(QByteArray("\xFF"));   // the same error, should the piece alone pass
-        }
-        p = q;
-    }
+    plat::decodeUtf8Strict(QByteArrayView(begin, end - begin)); // raises the decoder's error
+    plat::decodeUtf8Strict(QByteArrayView("\xFF", 1));          // the same error, should the bytes pass
+    throw EEncodingError(QString());
 }
 
 // UTF-16 code units per byte of valid UTF-8; 0xFF marks the bytes that end a plain value.
@@ -201,15 +196,34 @@ struct TValueSpan
 // line of a million "|" must not take a million spans.
 constexpr size_t kKeptValues = 4096;
 
-// The values of one line: all of them counted, the first Limit of them kept.
+// Lengths that no value exceeds: those of the values past the fields of a sub-table, and of
+// every value of a line split without expected lengths.
+constexpr qsizetype kLengthsPadding = 64;
+constexpr std::array<qint64, kLengthsPadding> kNoLengths = [] {
+    std::array<qint64, kLengthsPadding> lengths{};
+    lengths.fill(std::numeric_limits<qint64>::max());
+    return lengths;
+}();
+
+// The values of one line: all of them counted, the first Limit of them kept. Given the
+// lengths of the fields that the line is expected to have, every value is compared with its
+// field's length on the way, so that a line of that sub-table needs no values kept but those
+// that name its table and serial.
 struct TLineValues
 {
     std::vector<TValueSpan> Kept;
     qsizetype Count = 0;
     size_t Limit = kKeptValues;
+    // The expected lengths, LengthCount of them followed by kLengthsPadding that no value
+    // exceeds; none expected: only those.
+    const qint64 *Lengths = kNoLengths.data();
+    qsizetype LengthCount = 0;
+    bool TooLong = false; // a value longer than its field's length
 
     void Add(const TValueSpan &v)
     {
+        if (Count < LengthCount && v.Units > Lengths[Count])
+            TooLong = true;
         if (Kept.size() < Limit)
             Kept.push_back(v);
         ++Count;
@@ -218,12 +232,161 @@ struct TLineValues
     {
         Kept.clear();
         Count = 0;
+        TooLong = false;
     }
 };
 
 bool AtLineEnd(const char *p, const char *end)
 {
     return p == end || *p == '\r' || *p == '\n';
+}
+
+// The UTF-16 length of a value's bytes; raises the decoder's error when they are not UTF-8.
+[[gnu::noinline]] qsizetype Utf8ValueUnits(const char *begin, const char *end)
+{
+    // A value of Chinese characters is looked at five characters at a time (the text's
+    // buffer has room to read past its end).
+    if ((end - begin) % 3 == 0) {
+        const char *p = begin;
+        for (; end - p >= 15 && IsPlainThreeByteRun(p, 15); p += 15) {
+        }
+        if (p == end || (end - p < 15 && IsPlainThreeByteRun(p, int(end - p))))
+            return (end - begin) / 3;
+    }
+    const qsizetype units = Utf8Utf16Length(QByteArrayView(begin, end - begin));
+    if (units < 0)
+        RaiseNotUtf8(begin, end);
+    return units;
+}
+
+// What SplitPlainLine knows of the values so far; inlined, it lives in registers. Offsets
+// count from the base of the text's masks.
+struct TPlainSplit
+{
+    const char *Base;
+    TLineValues &Values;
+    const qsizetype Limit;
+    const qint64 *const Lengths;
+    const qsizetype LengthCount;
+    qsizetype ValueBegin;
+    qsizetype LastHigh; // of the last byte of 0x80 or above before the word
+    qsizetype Count = 0;
+    bool TooLong = false;
+};
+
+[[gnu::always_inline]] inline void AddPlain(TPlainSplit &s, qsizetype at, qsizetype units)
+{
+    if (s.Count < s.LengthCount)
+        s.TooLong |= units > s.Lengths[s.Count];
+    if (s.Count < s.Limit)
+        s.Values.Kept.push_back({s.Base + s.ValueBegin, s.Base + at, units, false});
+    ++s.Count;
+    s.ValueBegin = at + 1;
+}
+
+// The units of the value that ends at `at` in the word at wordBase; one with a byte outside
+// ASCII is validated.
+[[gnu::always_inline]] inline qsizetype UnitsTo(const TPlainSplit &s, qsizetype at, quint64 high,
+                                                qsizetype wordBase)
+{
+    const quint64 below = high & ((quint64(1) << (at - wordBase)) - 1);
+    const qsizetype highBefore = below ? wordBase + 63 - std::countl_zero(below) : s.LastHigh;
+    return highBefore < s.ValueBegin ? at - s.ValueBegin : Utf8ValueUnits(s.Base + s.ValueBegin, s.Base + at);
+}
+
+// A value whose bytes may not be its code units, or that is kept: its units exactly, kept
+// when it is among the first Limit, compared with its field's length (no value exceeds the
+// padding).
+[[gnu::always_inline]] inline void AddExactly(TPlainSplit &s, qsizetype at, quint64 high, qsizetype wordBase,
+                                              qint64 length)
+{
+    const qsizetype units = UnitsTo(s, at, high, wordBase);
+    if (s.Count < s.Limit)
+        s.Values.Kept.push_back({s.Base + s.ValueBegin, s.Base + at, units, false});
+    s.TooLong |= units > length;
+    ++s.Count;
+    s.ValueBegin = at + 1;
+}
+
+// Splits the line at p into values at every "|", going by the masks of the text that the
+// line is part of (which ends at end), and validates its bytes outside ASCII as UTF-8 (a line
+// is its values, its bars and its break, so all of its bytes are). A value's bytes are at
+// least its UTF-16 code units, so only a value that is kept or has more bytes than its field
+// has units is counted exactly. Returns the end of the line's text, or nullptr for a line
+// that holds a double quote, which the reader of quoted values splits. A line that runs to
+// end is split only when the text ends there (final); else end is returned at once.
+const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *end, bool final,
+                           TLineValues &values)
+{
+    values.Clear();
+    const char *base = masks.Base();
+    const qsizetype start = p - base;
+    const qsizetype size = end - base;
+    if (start >= size)
+        return end; // nothing left: no value
+    TPlainSplit s{base,  values,   qsizetype(values.Limit), values.Lengths, values.LengthCount,
+                  start, start - 1};
+    // The bytes outside ASCII from the first of a run to its last (ASCII between them is
+    // UTF-8 too), validated when the run is over: a run goes on into the next word only when
+    // that word starts with one.
+    qsizetype runFirst = -1;
+    qsizetype runLast = -2;
+    const auto closeRun = [&] {
+        if (runFirst >= 0)
+            Utf8ValueUnits(base + runFirst, base + runLast + 1);
+        runFirst = -1;
+    };
+    const auto done = [&](const char *lineEnd) {
+        closeRun();
+        values.Count = s.Count;
+        values.TooLong = s.TooLong;
+        return lineEnd;
+    };
+    for (qsizetype word = start / 64;; ++word) {
+        const qsizetype wordBase = word * 64;
+        const quint64 inLine = wordBase < start ? ~quint64(0) << (start - wordBase) : ~quint64(0);
+        const quint64 others = masks.Others(word) & inLine;
+        // What lies before the first line break or double quote of the word.
+        const quint64 before = inLine & (others ? (quint64(1) << std::countr_zero(others)) - 1 : ~quint64(0));
+        const quint64 high = masks.High(word) & before;
+        quint64 bars = masks.Bars(word) & before;
+        if (high != 0) {
+            const qsizetype first = wordBase + std::countr_zero(high);
+            if (first != runLast + 1) {
+                closeRun();
+                runFirst = first;
+            }
+            runLast = wordBase + 63 - std::countl_zero(high);
+        }
+        // The lengths have room for the 64 values a word can end past the last field.
+        const qint64 *lengths = s.Count <= s.LengthCount ? s.Lengths + s.Count : kNoLengths.data();
+        for (qsizetype k = 0; bars != 0; bars &= bars - 1, ++k) {
+            const qsizetype at = wordBase + unsigned(std::countr_zero(bars));
+            if (s.Count < s.Limit || at - s.ValueBegin > lengths[k]) {
+                AddExactly(s, at, high, wordBase, lengths[k]);
+                continue;
+            }
+            ++s.Count;
+            s.ValueBegin = at + 1;
+        }
+        if (others != 0) {
+            const qsizetype at = wordBase + std::countr_zero(others);
+            if (base[at] == '"')
+                return nullptr;
+            if (at == start)
+                return done(p); // an empty line has no value
+            AddPlain(s, at, UnitsTo(s, at, high, wordBase));
+            return done(base + at);
+        }
+        if (high != 0)
+            s.LastHigh = runLast;
+        if (wordBase + 64 >= size) {
+            if (!final)
+                return end;
+            AddPlain(s, size, UnitsTo(s, size, 0, size)); // the line runs to the end of the text
+            return done(end);
+        }
+    }
 }
 
 const char *ReadPlain(const char *p, const char *end, TLineValues &values)
@@ -266,11 +429,16 @@ const char *ReadQuoted(const char *p, const char *end, TLineValues &values)
     return q;
 }
 
-// Splits the line at p at every "|" into values; an empty line has none, a "|" at the end
-// adds an empty last value, and text right after a closing quote starts a value of its own.
-// Returns the end of the line's text (its line break or the end of the file).
-const char *SplitLine(const char *p, const char *end, TLineValues &values)
+// A line with a double quote, validated as a whole first: a value that begins with a double
+// quote is read up to the closing one, the quotes removed; text right after a closing quote
+// starts a value of its own. Needs a NUL at end.
+const char *SplitQuotedLine(const char *p, const char *end, bool final, TLineValues &values)
 {
+    const char *lineEnd = FindLineBreak(p, end);
+    if (lineEnd == end && !final)
+        return end;
+    if (!IsWellFormedUtf8(QByteArrayView(p, lineEnd - p)))
+        RaiseNotUtf8(p, lineEnd);
     values.Clear();
     while (!AtLineEnd(p, end)) {
         p = (*p == '"') ? ReadQuoted(p, end, values) : ReadPlain(p, end, values);
@@ -281,6 +449,46 @@ const char *SplitLine(const char *p, const char *end, TLineValues &values)
         }
     }
     return p;
+}
+
+// Splits the line at p at every "|" into values; an empty line has none, a "|" at the end
+// adds an empty last value. Returns the end of the line's text (its line break or end; a
+// line that runs to end is split only when final). Raises the decoder's error when the line
+// is not UTF-8. The masks are those of the text from p or before it to end, which is
+// followed by a NUL.
+const char *SplitLine(const TTextMasks &masks, const char *p, const char *end, bool final,
+                      TLineValues &values)
+{
+    if (const char *lineEnd = SplitPlainLine(masks, p, end, final, values))
+        return lineEnd;
+    return SplitQuotedLine(p, end, final, values);
+}
+
+// Validates what is left of the text, a piece at a time; raises the decoder's error when it
+// is not UTF-8.
+void RequireUtf8Rest(TFileChunks &text)
+{
+    for (;;) {
+        const char *p = text.Begin();
+        const char *end = text.End();
+        // Up to the last character that may go on in the next piece.
+        const char *cut = end;
+        for (const char *r = end; !text.AtEof() && r > p && r > end - 4; --r) {
+            const auto b = uchar(r[-1]);
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                cut = r - 1;
+                break;
+            }
+        }
+        if (!IsWellFormedUtf8(QByteArrayView(p, cut - p)))
+            RaiseNotUtf8(p, cut);
+        text.Consume(cut);
+        if (text.AtEof())
+            return;
+        text.ReadMore();
+    }
 }
 
 const char *SkipLineBreak(const char *p, const char *end)
@@ -427,6 +635,11 @@ struct TSubTable
     std::string Path;
     const Json *Definitions = nullptr; // resolved on first use
     std::vector<TFieldRule> Fields;
+    // Once a line has had all its fields checked: the fields' lengths (followed by
+    // kLengthsPadding that no value exceeds), when no field has a constraint, so that the
+    // lines of this sub-table have their lengths checked as they are split.
+    bool Settled = false;
+    std::vector<qint64> Lengths;
 };
 
 struct TTable
@@ -437,7 +650,17 @@ struct TTable
     bool Resolved = false;
     bool WithSerialNo = false;
     const Json *SubTables = nullptr;
-    const Json *SerialNoSub = nullptr; // resolved on first use
+    // The members of subTables in their order, each with its sub-table once it was used.
+    struct TMember
+    {
+        std::string_view Key;
+        quint64 Packed; // of a key of at most eight bytes
+        const Json *Node;
+        TSubTable *Sub;
+    };
+    std::vector<TMember> Members;
+    const Json *SerialNoNode = nullptr; // resolved on first use
+    TSubTable *SerialNoSub = nullptr;
 };
 
 // The lines of one list of the report, kept as UTF-8 however many there are.
@@ -478,8 +701,10 @@ public:
             FMode = tableCode.isEmpty() ? TTableMode::FromValues : TTableMode::Fixed;
     }
 
-    // text must be followed by a NUL byte (as a QByteArray's data is).
-    void Run(const char *begin, const char *end);
+    // Checks every line of the text, validating it as UTF-8 on the way. Should anything but
+    // the text's encoding end the check early, the rest of the text is validated first, so
+    // that a text that is not UTF-8 always raises the decoder's error.
+    void Run(TFileChunks &text);
     void AddStructure(QString line)
     {
         FStructure.append(std::move(line));
@@ -493,6 +718,8 @@ private:
     void FindTableAndSerial();
     TTable *LookUpTable(std::string_view name);
     TSubTable *LookUpSubTable(TTable &table, std::string_view serial);
+    TSubTable *SubTableOf(const TTable &table, const Json *node, std::string_view name);
+    void Settle(TSubTable &sub);
     const TFieldRule &FieldRule(TSubTable &sub, qsizetype f);
     void CheckFields(TSubTable &sub);
     // "第n行, 表號: t, 流水號: s" of the current line.
@@ -505,12 +732,18 @@ private:
     const Json *FTables = nullptr;
     std::vector<std::unique_ptr<TTable>> FTableCache;
     std::unordered_map<const Json *, std::unique_ptr<TSubTable>> FSubTableCache;
+    TTable *FTable = nullptr; // of the current line
+    bool FFixedTableLooked = false;
+    // The sub-table of the last line whose fields were checked, when it is settled: the next
+    // line is split against its lengths.
+    const TSubTable *FExpected = nullptr;
 
     // The current line.
     qint64 FLineNo = 0;
     const char *FLineBegin = nullptr;
     const char *FEnd = nullptr;
     TLineValues FValues;
+    TTextMasks FMasks; // of the text read
     std::string_view FTableName, FSerial;
     size_t FSerialIndex = 1; // of the value that holds the serial
     std::string FTableScratch, FSerialScratch, FValueScratch;
@@ -522,20 +755,49 @@ private:
     bool FLengthsClean = true;
 };
 
-void TFormatCheck::Run(const char *begin, const char *end)
+void TFormatCheck::Run(TFileChunks &text)
 {
-    if (std::string_view(begin, size_t(end - begin)).starts_with(kUtf8Bom))
-        begin += kUtf8Bom.size();
-    RequireUtf8(begin, end);
-    FTables = &RequireObject(Member(FRoot, "tableDefinitions", {}), "tableDefinitions");
-    FEnd = end;
-    for (const char *p = begin; p < end;) {
-        FLineBegin = p;
-        FValues.Limit = kKeptValues;
-        p = SkipLineBreak(SplitLine(p, end, FValues), end);
-        ++FLineNo;
-        CheckLine();
-        plat::pumpEvents();
+    if (std::string_view(text.Begin(), size_t(text.End() - text.Begin())).starts_with(kUtf8Bom))
+        text.Consume(text.Begin() + kUtf8Bom.size());
+    try {
+        FTables = &RequireObject(Member(FRoot, "tableDefinitions", {}), "tableDefinitions");
+        bool classified = false; // whether FMasks are those of the text read
+        for (;;) {
+            const char *p = text.Begin();
+            const char *end = text.End();
+            if (p == end) {
+                if (text.AtEof())
+                    return;
+                text.ReadMore();
+                classified = false;
+                continue;
+            }
+            FValues.Limit = FExpected ? 3 : kKeptValues; // the values that name table and serial
+            FValues.Lengths = FExpected ? FExpected->Lengths.data() : kNoLengths.data();
+            FValues.LengthCount = FExpected ? qsizetype(FExpected->Lengths.size()) - kLengthsPadding : 0;
+            if (!classified) {
+                FMasks.Classify(p, end);
+                classified = true;
+            }
+            const char *lineEnd = SplitLine(FMasks, p, end, text.AtEof(), FValues);
+            // A line, or its CR, at the end of the piece may go on in the next one.
+            if (!text.AtEof() && (lineEnd == end || (*lineEnd == '\r' && lineEnd + 1 == end))) {
+                text.ReadMore();
+                classified = false;
+                continue;
+            }
+            FLineBegin = p;
+            FEnd = end;
+            ++FLineNo;
+            CheckLine();
+            text.Consume(SkipLineBreak(lineEnd, end));
+            plat::pumpEvents();
+        }
+    } catch (const EEncodingError &) {
+        throw;
+    } catch (...) {
+        RequireUtf8Rest(text);
+        throw;
     }
 }
 
@@ -565,6 +827,22 @@ TTable *TFormatCheck::LookUpTable(std::string_view name)
     return FTableCache.back().get();
 }
 
+// A key of at most eight bytes as one number, so that a serial is compared with every key
+// of a table at a word a time; longer keys are compared as they are.
+quint64 PackedKey(std::string_view key)
+{
+    quint64 packed = 0;
+    std::memcpy(&packed, key.data(), std::min<size_t>(key.size(), sizeof packed));
+    return packed;
+}
+
+bool SameKey(const TTable::TMember &member, std::string_view key, quint64 packed)
+{
+    if (member.Key.size() != key.size())
+        return false;
+    return key.size() <= sizeof packed ? member.Packed == packed : member.Key == key;
+}
+
 TSubTable *TFormatCheck::LookUpSubTable(TTable &table, std::string_view serial)
 {
     if (!table.Resolved) {
@@ -572,22 +850,36 @@ TSubTable *TFormatCheck::LookUpSubTable(TTable &table, std::string_view serial)
         table.WithSerialNo =
             RequireBool(Member(*table.Node, "subTableWithSerialNo", path), path + "/subTableWithSerialNo");
         table.SubTables = &RequireObject(Member(*table.Node, "subTables", path), path + "/subTables");
+        for (const auto &member : table.SubTables->get_ref<const Json::object_t &>())
+            table.Members.push_back({member.first, PackedKey(member.first), &member.second, nullptr});
         table.Resolved = true;
     }
-    const Json *node = FindMember(*table.SubTables, serial);
-    const bool own = node != nullptr;
-    if (!own && table.WithSerialNo) {
-        if (!table.SerialNoSub)
-            table.SerialNoSub = &Member(*table.SubTables, "serialNo", table.Path + "/subTables");
-        node = table.SerialNoSub;
+    const quint64 packed = PackedKey(serial);
+    for (TTable::TMember &member : table.Members) {
+        if (SameKey(member, serial, packed)) {
+            if (!member.Sub)
+                member.Sub = SubTableOf(table, member.Node, serial);
+            return member.Sub;
+        }
     }
-    if (!node)
+    if (!table.WithSerialNo)
         return nullptr;
+    if (!table.SerialNoSub) {
+        if (!table.SerialNoNode)
+            table.SerialNoNode = &Member(*table.SubTables, "serialNo", table.Path + "/subTables");
+        table.SerialNoSub = SubTableOf(table, table.SerialNoNode, "serialNo");
+    }
+    return table.SerialNoSub;
+}
+
+// The sub-table of the node, made on first use, its definitions resolved.
+TSubTable *TFormatCheck::SubTableOf(const TTable &table, const Json *node, std::string_view name)
+{
     std::unique_ptr<TSubTable> &sub = FSubTableCache[node];
     if (!sub) {
         sub = std::make_unique<TSubTable>();
         sub->Node = node;
-        sub->Path = table.Path + "/subTables/" + (own ? std::string(serial) : std::string("serialNo"));
+        sub->Path = table.Path + "/subTables/" + std::string(name);
     }
     if (!sub->Definitions) {
         sub->Definitions =
@@ -642,8 +934,12 @@ void TFormatCheck::CheckLine()
     if (FMode != TTableMode::FromValues && FValues.Kept[FSerialIndex].Units != 7)
         AddStructure(Where() + u" 流水號位數不足"_s);
 
-    TTable *table = LookUpTable(FTableName);
-    TSubTable *sub = table ? LookUpSubTable(*table, FSerial) : nullptr;
+    // With a fixed code the table is the same on every line.
+    if (FMode != TTableMode::Fixed || !FFixedTableLooked) {
+        FTable = LookUpTable(FTableName);
+        FFixedTableLooked = true;
+    }
+    TSubTable *sub = FTable ? LookUpSubTable(*FTable, FSerial) : nullptr;
     if (!sub) {
         AddStructure(Where() + u" 無此表定義"_s);
         return;
@@ -663,12 +959,36 @@ void TFormatCheck::CheckLine()
     }
     if (!FDoFieldChecks)
         return;
+    if (sub == FExpected && !FValues.TooLong)
+        return; // every value was compared with its field's length as the line was split
     if (qsizetype(FValues.Kept.size()) < count) {
-        // A definition of more fields than a line keeps: the line is cut again, keeping all.
+        // Not all values were kept: the line is cut again, keeping all.
         FValues.Limit = size_t(count);
-        SplitLine(FLineBegin, FEnd, FValues);
+        FValues.Lengths = kNoLengths.data();
+        FValues.LengthCount = 0;
+        SplitLine(FMasks, FLineBegin, FEnd, true, FValues);
     }
     CheckFields(*sub);
+    Settle(*sub);
+}
+
+// After all fields of a line of the sub-table were checked, their rules are known: without a
+// constraint among them, the next lines are split against its lengths.
+void TFormatCheck::Settle(TSubTable &sub)
+{
+    if (!sub.Settled) {
+        sub.Settled = true;
+        bool constrained = false;
+        for (const TFieldRule &rule : sub.Fields) {
+            constrained = constrained || !rule.Resolved || !rule.Constraints.isEmpty();
+            sub.Lengths.push_back(rule.Length);
+        }
+        if (constrained)
+            sub.Lengths.clear();
+        else
+            sub.Lengths.insert(sub.Lengths.end(), kNoLengths.begin(), kNoLengths.end());
+    }
+    FExpected = sub.Lengths.empty() ? nullptr : &sub;
 }
 
 void TFormatCheck::CheckFields(TSubTable &sub)
@@ -738,16 +1058,6 @@ int TFormatCheck::Report(const TFormatMessageEvent &callback)
     return FSplitClean ? 1 : 3;
 }
 
-QByteArray ReadWholeFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EStreamError(u"無法讀取檔案 "_s + fileName);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
-        throw EStreamError(u"無法讀取檔案 "_s + fileName);
-    return bytes;
-}
 } // namespace
 
 void TFormatReport::Add(std::shared_ptr<const TPieceText> part)
@@ -799,9 +1109,17 @@ int CheckMediaFileFormat(const QString &FileName, const nlohmann::ordered_json &
         check.AddStructure(u"媒體檔格式定義無法載入，無法檢查媒體檔格式"_s);
         return check.Report(Callback);
     }
-    const QByteArray bytes = ReadWholeFile(FileName);
+    const QString readError = u"無法讀取檔案 "_s + FileName;
+    QFile file(FileName);
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EStreamError(readError);
+    TFileChunks text(file, readError);
     try {
-        check.Run(bytes.constData(), bytes.constData() + bytes.size());
+        check.Run(text);
+    } catch (const EEncodingError &) {
+        throw; // a file that is not UTF-8 reports nothing
+    } catch (const EStreamError &) {
+        throw; // nor one that cannot be read
     } catch (const nlohmann::json::exception &e) {
         check.Report(Callback);
         throw Exception(u"媒體檔格式定義有誤："_s + QString::fromUtf8(e.what()));

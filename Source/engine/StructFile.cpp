@@ -1,9 +1,11 @@
 #include "StructFile.h"
+#include "ByteScan.h"
 
 #include "Exceptions.h"
 #include "IdCheck.h"
 #include "Progress.h"
 #include "TextCompat.h"
+#include "Utf8Check.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +33,7 @@ QString messageOf(const std::exception &e)
 
 bool isSeparatedRecord(const QByteArray &record)
 {
-    return record.count('|') > 2 && plat::isValidUtf8(record);
+    return record.count('|') > 2 && IsWellFormedUtf8(record);
 }
 
 QStringView trimmedView(QStringView text)
@@ -116,8 +118,13 @@ TXField::~TXField() = default;
 
 QStringView TXField::ValueView() const
 {
+    Sync();
     if (!FTextValid) {
-        FValueText = plat::decodeUtf8Strict(FDataBytes);
+        // A stored value is well-formed UTF-8 already; the field's own bytes may not be.
+        const QByteArrayView stored(FStored, FStoredLength);
+        FValueText = !FStored               ? plat::decodeUtf8Strict(FDataBytes)
+                     : IsAsciiBytes(stored) ? QString::fromLatin1(stored.data(), stored.size())
+                                            : plat::decodeUtf8(stored);
         FValueFrom = 0;
         FValueLength = FValueText.size();
         FTextValid = true;
@@ -125,10 +132,30 @@ QStringView TXField::ValueView() const
     return QStringView(FSlab ? *FSlab : FValueText).mid(FValueFrom, FValueLength);
 }
 
+QByteArrayView TXField::Utf8FromText() const
+{
+    if (!FBytesValid) {
+        FDataBytes = ValueView().toUtf8();
+        FBytesValid = true;
+    }
+    return FDataBytes;
+}
+
 // A padded value reads the same here as when its blanks are there: AsString, BeautifyStr,
 // AsNumber and AsFloat do not see the difference; Text and AsBytes make the blanks.
 QString TXField::AsString() const
 {
+    Sync();
+    if (FStored && !FTextValid && IsAsciiBytes(QByteArrayView(FStored, FStoredLength))) {
+        // A stored value of ASCII, as most are: its code units are its bytes.
+        const qsizetype size = FStoredLength;
+        QString padded(std::max<qsizetype>(FLength, size), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(padded.data());
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char16_t(static_cast<unsigned char>(FStored[i]));
+        std::fill(out + size, out + padded.size(), u' ');
+        return padded;
+    }
     const QStringView value = ValueView();
     if (value.size() >= FLength) {
         const QString &whole = FSlab ? *FSlab : FValueText;
@@ -147,10 +174,10 @@ QString TXField::AsString() const
 
 void TXField::SetAsString(const QString &value)
 {
+    Sync();
+    DropOwnValue();
     FDataBytes = value.toUtf8();
     FBytesValid = true;
-    FSlab = nullptr;
-    FPadded = false;
     FValueText = value;
     FValueFrom = 0;
     FValueLength = value.size();
@@ -159,6 +186,7 @@ void TXField::SetAsString(const QString &value)
 
 QString TXField::BeautifyStr() const
 {
+    Sync();
     const QStringView value = ValueView();
     qsizetype end = value.size();
     while (end > 0 && value.at(end - 1).unicode() <= 32)
@@ -168,6 +196,7 @@ QString TXField::BeautifyStr() const
 
 QString TXField::Text() const
 {
+    Sync();
     if (FDataType != dtNumber || (FPadded && ValueView().size() < FLength))
         return AsString(); // blanks after the digits: not read as a number
     const QString value = ValueView().toString();
@@ -180,6 +209,21 @@ QString TXField::Text() const
 
 qint64 TXField::AsNumber() const
 {
+    Sync();
+    if (FStored) {
+        const QByteArrayView t = TrimmedUtf8(QByteArrayView(FStored, FStoredLength));
+        // Most amounts are a few digits, which read as they stand; anything else reads as the
+        // runtime's integer read has it.
+        if (!t.isEmpty() && t.size() <= 18) {
+            qint64 value = 0;
+            qsizetype i = 0;
+            for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+                value = value * 10 + (t[i] - '0');
+            if (i == t.size())
+                return value;
+        }
+        return plat::valInt64(t, nullptr);
+    }
     return plat::valInt64(trimmedView(ValueView()).toString(), nullptr);
 }
 
@@ -190,6 +234,7 @@ void TXField::SetAsNumber(qint64 value)
 
 float TXField::AsFloat() const
 {
+    Sync();
     bool ok = false;
     const float value = trimmedView(ValueView()).toString().toFloat(&ok);
     return ok && std::isfinite(value) ? value : 0.0f;
@@ -204,8 +249,15 @@ void TXField::SetAsFloat(float value)
 
 QByteArray TXField::AsBytes() const
 {
+    Sync();
     if (!FBytesValid) {
-        FDataBytes = FPadded ? AsString().toUtf8() : ValueView().toUtf8();
+        if (FStored) {
+            // The stored bytes and the blanks of the padding: one byte each in UTF-8.
+            const qsizetype blanks = std::max<qsizetype>(FLength - ValueView().size(), 0);
+            FDataBytes = QByteArray(FStored, FStoredLength) + QByteArray(blanks, ' ');
+        } else {
+            FDataBytes = ValueView().toUtf8();
+        }
         FBytesValid = true;
     }
     return FDataBytes;
@@ -213,21 +265,20 @@ QByteArray TXField::AsBytes() const
 
 void TXField::SetAsBytes(const QByteArray &value)
 {
+    Sync();
+    DropOwnValue();
     FDataBytes = value;
     FBytesValid = true;
-    FSlab = nullptr;
-    FPadded = false;
-    FValueText.clear();
     FValueFrom = FValueLength = 0;
     FTextValid = false;
 }
 
 void TXField::ResetField()
 {
+    Sync();
+    DropOwnValue();
     FDataBytes.clear();
     FBytesValid = true;
-    FSlab = nullptr;
-    FPadded = false;
     FValueText.clear();
     FValueFrom = FValueLength = 0;
     FTextValid = true;
@@ -672,6 +723,7 @@ QString TStructRecord::FieldNameAndData() const
 
 void TStructRecord::Clear()
 {
+    FFieldsPending = false;
     FRecords.Clear();
     FCount = 0;
     FOrgPosList.clear();
@@ -683,6 +735,7 @@ void TStructRecord::Clear()
 
 void TStructRecord::ClearFieldList()
 {
+    FFieldsPending = false;
     FFieldDefine.clear();
     FFields.clear();
     FRecordList.clear();
@@ -731,10 +784,14 @@ void TStructRecord::AddGarbageData(int LineNo, const TAnsiText &record)
     StoreTextRecord(LineNo, record);
 }
 
-void TStructRecord::StoreRecord(int LineNo, QByteArray record)
+void TStructRecord::StoreRecord(int LineNo, const QByteArray &offered)
 {
-    if (OnRecordBeforeAddRecord)
-        OnRecordBeforeAddRecord(this, record);
+    QByteArray replaced;
+    if (OnRecordBeforeAddRecord) {
+        replaced = offered;
+        OnRecordBeforeAddRecord(this, replaced);
+    }
+    const QByteArray &record = OnRecordBeforeAddRecord ? replaced : offered;
     if (StructEncodingMode == 2) {
         StoreAnsi(LineNo, record);
         return;
@@ -774,38 +831,25 @@ void TStructRecord::PutRecord(QByteArrayView bytes)
 
 // One pass over the line: the values the fields take are kept as they stand, joined by "|"
 // and followed by the line number; padding them to their fields waits for the cursor. The
-// text the fields are cut from is the stored record's, so that storing and a later cursor
-// move give the same values.
+// fields are cut from the stored bytes, so that storing and a later cursor move give the
+// same values. A record from a file known to be UTF-8 is not validated again.
 void TStructRecord::StoreSeparated(int LineNo, const QByteArray &record)
 {
-    QString text = plat::decodeUtf8Strict(record);
+    if (!(FStructFile && FStructFile->OffersKnownUtf8()) && !IsWellFormedUtf8(record))
+        plat::decodeUtf8Strict(record); // raises the decoder's error
     const qsizetype fieldCount = qsizetype(FFields.size());
     const qsizetype valueFields = FLineNoField && fieldCount > 0 ? fieldCount - 1 : fieldCount;
-    // The end of the last value taken, in the bytes and in the text: "|" is one byte in UTF-8
-    // and no part of another character, so both hold the same bars in the same order.
     const char *data = record.constData();
     const qsizetype size = record.size();
     qsizetype taken = 0; // values the line holds of those wanted
     qsizetype byteEnd = 0;
-    qsizetype textEnd = 0;
     if (valueFields > 0) {
+        // The values end at the bar after the last one wanted, or at the end of the line.
         qsizetype bars = 0;
-        byteEnd = size;
-        forEachBar(data, size, [&](qsizetype bar) {
-            if (++bars < valueFields)
-                return true;
-            byteEnd = bar;
-            return false;
-        });
-        taken = byteEnd < size ? valueFields : bars + 1;
-        textEnd = text.size();
-        if (byteEnd < size) {
-            qsizetype seen = 0;
-            forEachBar(reinterpret_cast<const char16_t *>(text.constData()), text.size(), [&](qsizetype bar) {
-                textEnd = bar;
-                return ++seen < valueFields;
-            });
-        }
+        byteEnd = FindNthBar(data, size, valueFields, bars);
+        taken = byteEnd >= 0 ? valueFields : bars + 1;
+        if (byteEnd < 0)
+            byteEnd = size;
     }
     // Separators for the values the line lacks, then the line number.
     const qsizetype missing = valueFields - taken;
@@ -816,19 +860,16 @@ void TStructRecord::StoreSeparated(int LineNo, const QByteArray &record)
             number[numberLength++] = '|';
         numberLength = std::to_chars(number + numberLength, number + sizeof number, LineNo).ptr - number;
     }
-    char *out = PutRecord(byteEnd + missing + numberLength, true);
+    const qsizetype length = byteEnd + missing + numberLength;
+    char *out = PutRecord(length, true);
     if (out) {
         std::memcpy(out, data, size_t(byteEnd));
         std::memset(out + byteEnd, '|', size_t(missing));
         std::memcpy(out + byteEnd + missing, number, size_t(numberLength));
     }
-    text.truncate(textEnd);
-    text.reserve(textEnd + missing + numberLength);
-    text.resize(textEnd + missing, QLatin1Char('|'));
-    text.append(QLatin1String(number, numberLength));
     FCursor = 1;
-    FCurrentText = std::move(text);
-    LoadCompactFields();
+    FCurrentText.clear();
+    LoadFieldsLater(QByteArrayView(out, out ? length : 0));
 }
 
 void TStructRecord::StoreFixedWidth(int LineNo, const QByteArray &record)
@@ -901,42 +942,46 @@ void TStructRecord::TestStoredFields()
 
 void TStructRecord::LoadFieldsFromText(QString text)
 {
+    FFieldsPending = false;
     FCurrentText = std::move(text);
     const qsizetype size = FCurrentText.size();
     qsizetype pos = 0;
     for (size_t i = 0; i < FFields.size(); ++i) {
         const qsizetype width = FFields[i]->FLength;
         if (pos >= size)
-            FFields[i]->SetValueSlice(&FCurrentText, 0, 0, false);
+            FFields[i]->SetValueSlice(&FCurrentText, 0, 0);
         else
-            FFields[i]->SetValueSlice(&FCurrentText, pos, std::min(width, size - pos), false);
+            FFields[i]->SetValueSlice(&FCurrentText, pos, std::min(width, size - pos));
         pos += width;
     }
 }
 
-// The fields from a compact record's text: each takes the next value up to the next "|",
-// read as padded to its length; the fields after the last value stored are empty.
-void TStructRecord::LoadCompactFields()
+// The fields from a compact record: each takes the next value up to the next "|", read as
+// padded to its length; the fields after the last value stored are empty.
+void TStructRecord::LoadCompactFields(QByteArrayView stored)
 {
+    FFieldsPending = false;
     const size_t count = FFields.size();
     if (count == 0)
         return;
-    const qsizetype size = FCurrentText.size();
+    const char *data = stored.data();
+    const qsizetype size = stored.size();
     size_t field = 0;
     qsizetype from = 0;
-    forEachBar(reinterpret_cast<const char16_t *>(FCurrentText.constData()), size, [&](qsizetype bar) {
-        FFields[field]->SetValueSlice(&FCurrentText, from, bar - from, true);
+    forEachBar(data, size, [&](qsizetype bar) {
+        FFields[field]->SetStoredSlice(data + from, bar - from);
         from = bar + 1;
         return ++field < count;
     });
     if (field < count)
-        FFields[field++]->SetValueSlice(&FCurrentText, from, size - from, true);
+        FFields[field++]->SetStoredSlice(data + from, size - from);
     for (; field < count; ++field)
-        FFields[field]->SetValueSlice(&FCurrentText, 0, 0, true);
+        FFields[field]->SetStoredSlice(data, 0);
 }
 
 void TStructRecord::LoadFieldsFromAnsi(const QByteArray &bytes)
 {
+    FFieldsPending = false;
     qsizetype pos = 0;
     for (size_t i = 0; i < FFields.size(); ++i) {
         const int length = FFields[i]->FLength;
@@ -963,18 +1008,18 @@ void TStructRecord::LoadCurrentRecord()
             LoadFieldsFromAnsi(compact ? PaddedRecordBytes(index) : StoredBytes(index));
             return;
         }
+        if (compact) { // well-formed UTF-8 since it was stored
+            FCurrentText.clear();
+            LoadFieldsLater(FRecords.At(index));
+            return;
+        }
         QString text;
         try {
             text = plat::decodeUtf8Strict(StoredBytes(index));
         } catch (const std::exception &) {
             throw Exception(plat::format(QStringLiteral("FetchDataToFields error: %d "), {plat::fmtArg(0)}));
         }
-        if (compact) {
-            FCurrentText = std::move(text);
-            LoadCompactFields();
-        } else {
-            LoadFieldsFromText(std::move(text));
-        }
+        LoadFieldsFromText(std::move(text));
     } else if (index < qsizetype(FRecordList.size())) {
         LoadFieldsFromAnsi(QByteArray::fromStdString(FRecordList[size_t(index)]));
     }
@@ -1107,9 +1152,9 @@ public:
     // is held in memory.
     static constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;
 
-    // The bytes up to the next terminator (which is consumed), or to the end of the file.
-    // Raises EStreamError for a line longer than MaxLineBytes.
-    QByteArray ReadLine(TLineTerminator terminator, int lineNo)
+    // The bytes up to the next terminator (which is consumed), or to the end of the file, into
+    // record (whose room is used again). Raises EStreamError for a line longer than MaxLineBytes.
+    void ReadLine(QByteArray &record, TLineTerminator terminator, int lineNo)
     {
         qsizetype scanned = 0; // bytes after FHead known to hold no terminator start
         for (;;) {
@@ -1120,19 +1165,19 @@ public:
             if (found > MaxLineBytes || (found < 0 && available > MaxLineBytes + 1))
                 throw EStreamError(QStringLiteral("第%1行資料超過%2位元組").arg(lineNo).arg(MaxLineBytes));
             if (found >= 0)
-                return take(found, terminator == ltLF ? 1 : 2);
+                return take(record, found, terminator == ltLF ? 1 : 2);
             scanned = terminator == ltLF ? available : std::max<qsizetype>(available - 1, 0);
             if (!Fill())
-                return take(FBuf.size() - FHead, 0);
+                return take(record, FBuf.size() - FHead, 0);
         }
     }
 
-    // The next `length` bytes, or fewer at the end of the file.
-    QByteArray ReadBlock(int length)
+    // The next `length` bytes, or fewer at the end of the file, into record.
+    void ReadBlock(QByteArray &record, int length)
     {
         while (FBuf.size() - FHead < length && Fill()) {
         }
-        return take(std::min<qsizetype>(length, FBuf.size() - FHead), 0);
+        take(record, std::min<qsizetype>(length, FBuf.size() - FHead), 0);
     }
 
 private:
@@ -1156,12 +1201,13 @@ private:
         return -1;
     }
 
-    QByteArray take(qsizetype length, qsizetype terminatorLength)
+    void take(QByteArray &record, qsizetype length, qsizetype terminatorLength)
     {
-        QByteArray record(FBuf.constData() + FHead, length);
+        record.resize(length); // no new room while the old one is big enough and not shared
+        if (length > 0)
+            std::memcpy(record.data(), FBuf.constData() + FHead, size_t(length));
         FHead += length + terminatorLength;
         FPos += length + terminatorLength;
-        return record;
     }
 
     bool Fill()
@@ -1223,6 +1269,7 @@ void TStructFile::SetDataFileName(const QString &name)
     if (name != FFileName && !(ComponentState() & csLoading) && FActive)
         Close();
     FFileName = name;
+    FDataIsUtf8 = false;
 }
 
 void TStructFile::SetLeakedRecord(TStructRecord *record)
@@ -1386,14 +1433,14 @@ bool TStructFile::Bof() const
 void TStructFile::ReadRecord()
 {
     FValidRecord = true;
-    QByteArray record;
+    QByteArray &record = FReadBytes;
     if (FFileMode == fmFixedLength) {
         if (FRecordLength <= 0)
             throw Exception(
                 plat::format(QStringLiteral("記錄長度%d必需為大於0之整數"), {plat::fmtArg(FRecordLength)}));
-        record = FFileStream->ReadBlock(FRecordLength);
+        FFileStream->ReadBlock(record, FRecordLength);
     } else {
-        record = FFileStream->ReadLine(StructLineTerminator, FCount + FSkipCount + 1);
+        FFileStream->ReadLine(record, StructLineTerminator, FCount + FSkipCount + 1);
     }
     const int lineNo = FCount + FSkipCount + 1;
     bool accept = true;
@@ -1408,7 +1455,7 @@ void TStructFile::ReadRecord()
     if (terminate)
         FStopLoadingRecord = true;
     if (FValidRecord) {
-        FCurrentRecordBytes = std::move(record);
+        FCurrentRecordBytes.swap(FReadBytes); // the last record's room takes the next one
         if (FBiDirection)
             FRecordBytes.push_back(FCurrentRecordBytes);
         ++FCount;
@@ -1478,6 +1525,12 @@ void TStructFile::DoDataScroll()
     if ((ComponentState() & csDesigning) || !FValidRecord)
         return;
     bool leaked = true;
+    struct Offering
+    {
+        bool &flag;
+        ~Offering() { flag = false; }
+    } offering{FOffering};
+    FOffering = true;
     // By index: a handler may unlink a record type meanwhile.
     for (size_t i = 0; i < FFeedBack.size(); ++i)
         FFeedBack[i]->FetchData(lineNo, FCurrentRecordBytes, leaked);

@@ -91,6 +91,10 @@ public:
     void SetAsFloat(float value);
     QByteArray AsBytes() const;
     void SetAsBytes(const QByteArray &value);
+    // The value's UTF-8 bytes without the blanks that pad a loaded value to DataLen, and without
+    // a copy where the value is a part of a record the record type stores: valid until the
+    // field or its record type changes. Tests of digits, amounts and IDs read these.
+    QByteArrayView Utf8() const;
 
     int DataLen() const { return FLength; }
     const QString &DataRemark() const { return FRemark; }
@@ -108,40 +112,62 @@ public:
 private:
     friend class TStructRecord;
     // The value as a part of the owner's current record text, which the owner keeps and
-    // re-cuts into every field whenever it changes; the record type loads fields so. A
-    // padded value reads as if blanks filled it up to DataLen.
-    void SetValueSlice(const QString *text, qsizetype from, qsizetype length, bool padded)
+    // re-cuts into every field whenever it changes (a fixed-width record).
+    void SetValueSlice(const QString *text, qsizetype from, qsizetype length)
     {
+        DropOwnValue();
         FSlab = text;
         FValueFrom = from;
         FValueLength = length;
-        FPadded = padded;
         FTextValid = true;
         FBytesValid = false;
-        // Drop what the field held of its own only when there is something to drop: this
-        // runs for every field on every cursor move.
+    }
+    // The value as a part of the record the owner stores, well-formed UTF-8, read as padded
+    // with blanks to FLength (a value of a "|"-separated record).
+    void SetStoredSlice(const char *bytes, qsizetype length)
+    {
+        DropOwnValue();
+        FStored = bytes;
+        FStoredLength = length;
+        FPadded = true;
+        FTextValid = false;
+        FBytesValid = false;
+    }
+    // Drops what the field held of its own only when there is something to drop: loading
+    // sets every field of every record.
+    void DropOwnValue()
+    {
         if (!FDataBytes.isEmpty())
             FDataBytes = QByteArray();
         if (!FValueText.isEmpty())
             FValueText = QString();
+        FSlab = nullptr;
+        FStored = nullptr;
+        FStoredLength = 0;
+        FPadded = false;
     }
     QStringView ValueView() const;
+    QByteArrayView Utf8FromText() const;
+    // Cuts the owner's stored record into its fields when that waits for a first read.
+    void Sync() const;
 
     TStructRecord *FOwner = nullptr;
     QString FFieldName;
     TXFDataType FDataType = dtString;
     int FLength = 0;
     QString FRemark;
-    // The value: bytes, or a part of a text (its own or the owner's), whichever was set
-    // last; the other form is made on demand.
+    // The value: bytes, a text, a part of the owner's current record text or a part of the
+    // record it stores, whichever was set last; the other forms are made on demand.
     mutable QByteArray FDataBytes;
     mutable QString FValueText;
     const QString *FSlab = nullptr; // the owner's current record text, or none
+    const char *FStored = nullptr;  // the value in the owner's stored record, or none
+    qsizetype FStoredLength = 0;
     mutable qsizetype FValueFrom = 0;
     mutable qsizetype FValueLength = 0;
     mutable bool FBytesValid = true;
     mutable bool FTextValid = true;
-    bool FPadded = false; // the slice stands for the value padded with blanks to FLength
+    bool FPadded = false; // the stored value stands for itself padded with blanks to FLength
     QString FData;        // fill text
 };
 
@@ -307,7 +333,7 @@ private:
     void AddFieldDefinition(const QString &line);
     void AppendField(const TRecordDef &definition);
     void ParseUnique();
-    void StoreRecord(int LineNo, QByteArray record);
+    void StoreRecord(int LineNo, const QByteArray &record);
     void StoreSeparated(int LineNo, const QByteArray &record);
     void StoreFixedWidth(int LineNo, const QByteArray &record);
     void StoreAnsi(int LineNo, const QByteArray &record);
@@ -318,7 +344,19 @@ private:
     QByteArray PaddedRecordBytes(qsizetype index) const;
     void TestStoredFields();
     void LoadFieldsFromText(QString text);
-    void LoadCompactFields();
+    void LoadCompactFields(QByteArrayView stored);
+    // The fields of a stored "|"-separated record are cut from it when one of them is first
+    // read, so that storing a record does not cut it.
+    void LoadFieldsLater(QByteArrayView stored)
+    {
+        FPendingRecord = stored;
+        FFieldsPending = true;
+    }
+    void LoadPendingFields()
+    {
+        FFieldsPending = false;
+        LoadCompactFields(FPendingRecord);
+    }
     void LoadFieldsFromAnsi(const QByteArray &bytes);
     void LoadCurrentRecord();
     bool HasLineNoField() const;
@@ -328,6 +366,7 @@ private:
     void AddTypeFindings();
 
     friend class TStructFile;
+    friend class TXField;
 
     bool FActiveRecord = false;
     bool FAddReference = true;
@@ -356,11 +395,27 @@ private:
     // The records stored as bytes; separated ones compact, padded only when read.
     TRecordArena FRecords;
     TStructFile *FStructFile = nullptr;
-    bool FLineNoField = false; // the line-number field closes the field list
-    QString FCurrentText;      // the record text the fields are cut from
+    bool FLineNoField = false;     // the line-number field closes the field list
+    QString FCurrentText;          // the record text the fields are cut from
+    QByteArrayView FPendingRecord; // the stored record the fields are to be cut from
+    bool FFieldsPending = false;
     QString FUniqueFields;
     QSet<QString> FUniqueList;
 };
+
+inline void TXField::Sync() const
+{
+    if (FOwner && FOwner->FFieldsPending)
+        FOwner->LoadPendingFields();
+}
+
+inline QByteArrayView TXField::Utf8() const
+{
+    Sync();
+    if (FStored)
+        return QByteArrayView(FStored, FStoredLength);
+    return Utf8FromText();
+}
 
 enum TFileMode
 {
@@ -440,6 +495,13 @@ public:
 
     bool Active() const { return FActive; }
     void SetActive(bool value);
+    // Whether the data file is known to be well-formed UTF-8 because it was validated just
+    // before (the verify road's format check): its records are then not validated again.
+    // Setting DataFileName forgets it.
+    bool DataIsUtf8() const { return FDataIsUtf8; }
+    void SetDataIsUtf8(bool value) { FDataIsUtf8 = value; }
+    // Whether a record offered now comes from such a file.
+    bool OffersKnownUtf8() const { return FOffering && FDataIsUtf8; }
     TAnsiText CurrentRecord() const;
     const QByteArray &CurrentRecordBytes() const { return FCurrentRecordBytes; }
     void SetCurrentRecordBytes(const QByteArray &bytes) { FCurrentRecordBytes = bytes; }
@@ -510,4 +572,7 @@ private:
     bool FStopLoadingRecord = false;
     bool FValidRecord = false;
     QByteArray FCurrentRecordBytes;
+    QByteArray FReadBytes; // the record being read; its room is used again
+    bool FDataIsUtf8 = false;
+    bool FOffering = false; // the accepted record is being offered to the record types
 };

@@ -1,4 +1,6 @@
 #include "WorkCopy.h"
+#include "ByteScan.h"
+#include "FileChunks.h"
 #include "Progress.h"
 
 #include "Exceptions.h"
@@ -11,7 +13,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,16 +39,35 @@ qsizetype OffsetAfterUnits(QByteArrayView line, int n)
     return qMin(i, line.size());
 }
 
-// The rewritten file, collected in chunks and put in place of the old one only when whole.
+// The rewritten file, collected in a buffer and put in place of the old one only when whole.
+// Not flushed to disk: a work copy is deleted when the verification ends, so a crash may lose
+// it but must never leave half of it in its place.
 class OutputFile
 {
 public:
-    explicit OutputFile(const QString &target) : m_out(target) { m_buffer.reserve(ChunkSize + 4096); }
-    void append(QByteArrayView bytes)
+    explicit OutputFile(const QString &target)
+        : m_out(target, plat::SafeFileWriter::Durability::AtomicOnly), m_buffer(new char[size_t(BufferSize)])
+    {}
+    // The line with "|" after its first cut bytes, and CR LF.
+    void appendLine(QByteArrayView line, qsizetype cut)
     {
-        m_buffer.append(bytes);
-        if (m_buffer.size() >= ChunkSize)
+        if (BufferSize - m_used < line.size() + 3) {
             flush();
+            if (line.size() + 3 > BufferSize) { // a line longer than the buffer goes as it is
+                m_out.writeOrRaise(line.first(cut));
+                m_out.writeOrRaise("|");
+                m_out.writeOrRaise(line.sliced(cut));
+                m_out.writeOrRaise("\r\n");
+                return;
+            }
+        }
+        char *out = m_buffer.get() + m_used;
+        std::memcpy(out, line.data(), size_t(cut));
+        out[cut] = '|';
+        std::memcpy(out + cut + 1, line.data() + cut, size_t(line.size() - cut));
+        out[line.size() + 1] = '\r';
+        out[line.size() + 2] = '\n';
+        m_used += line.size() + 3;
     }
     void commit()
     {
@@ -53,14 +76,16 @@ public:
     }
 
 private:
+    static constexpr qsizetype BufferSize = qsizetype(1) << 18;
     void flush()
     {
-        m_out.writeOrRaise(m_buffer);
-        m_buffer.clear();
+        m_out.writeOrRaise(QByteArrayView(m_buffer.get(), m_used));
+        m_used = 0;
     }
 
     plat::SafeFileWriter m_out;
-    QByteArray m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
 };
 
 // Gives up the reserved empty file under name, so that the copy can be made exclusively.
@@ -76,73 +101,42 @@ void ReleaseReservedName(const QString &target, const QByteArray &name)
         throw Exception(QStringLiteral("無法寫入檔案: ") + target);
 }
 
-void WriteLine(OutputFile &out, QByteArrayView line)
+void WriteLine(OutputFile &out, QByteArrayView line, TWorkCopyText text)
 {
-    if (!IsWellFormedUtf8(line))
-        plat::decodeUtf8Strict(line.toByteArray()); // raises with the decoder's text
-    const qsizetype cut = OffsetAfterUnits(line, KeyPosition);
-    out.append(line.first(cut));
-    out.append("|");
-    out.append(line.sliced(cut));
-    out.append("\r\n");
+    if (text == TWorkCopyText::Unchecked && !IsWellFormedUtf8(line))
+        plat::decodeUtf8Strict(line); // raises with the decoder's text
+    out.appendLine(line, OffsetAfterUnits(line, KeyPosition));
 }
 
 } // namespace
 
-void InsertKeySeparator(const QString &FileName)
+void InsertKeySeparator(const QString &FileName, TWorkCopyText text)
 {
+    const QString readError = QStringLiteral("無法讀取檔案 %1").arg(QDir::toNativeSeparators(FileName));
     QFile in(FileName);
     if (!in.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("無法讀取檔案 %1").arg(QDir::toNativeSeparators(FileName)));
+        throw Exception(readError);
     OutputFile out(FileName);
-    QByteArray pending; // the unfinished line at the end of the last chunk
-    bool first = true;
-    bool crPending = false; // the last chunk ended in CR: a following LF belongs to it
-    while (true) {
-        QByteArray chunk = in.read(ChunkSize);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFile::NoError)
-                throw Exception(QStringLiteral("無法讀取檔案 %1").arg(QDir::toNativeSeparators(FileName)));
+    TFileChunks chunks(in, readError);
+    if (QByteArrayView(chunks.Begin(), chunks.End() - chunks.Begin()).startsWith("\xEF\xBB\xBF"))
+        chunks.Consume(chunks.Begin() + 3);
+    for (;;) {
+        const char *p = chunks.Begin();
+        const char *end = chunks.End();
+        const char *lineEnd = FindLineBreak(p, end);
+        // A line, or its CR, at the end of the piece may go on in the next one.
+        if (!chunks.AtEof() && (lineEnd == end || (*lineEnd == '\r' && lineEnd + 1 == end))) {
+            chunks.ReadMore();
+            continue;
+        }
+        if (p == end)
             break;
-        }
-        qsizetype pos = 0;
-        if (first) {
-            first = false;
-            if (chunk.startsWith("\xEF\xBB\xBF"))
-                pos = 3;
-        }
-        if (crPending && pos < chunk.size() && chunk[pos] == '\n')
-            ++pos;
-        crPending = false;
-        while (pos < chunk.size()) {
-            qsizetype end = pos;
-            while (end < chunk.size() && chunk[end] != '\r' && chunk[end] != '\n')
-                ++end;
-            if (end == chunk.size()) {
-                pending.append(QByteArrayView(chunk).sliced(pos));
-                break;
-            }
-            if (pending.isEmpty()) {
-                WriteLine(out, QByteArrayView(chunk).sliced(pos, end - pos));
-            } else {
-                pending.append(QByteArrayView(chunk).sliced(pos, end - pos));
-                WriteLine(out, pending);
-                pending.clear();
-            }
-            if (chunk[end] == '\r') {
-                if (end + 1 < chunk.size()) {
-                    if (chunk[end + 1] == '\n')
-                        ++end;
-                } else {
-                    crPending = true;
-                }
-            }
-            pos = end + 1;
-            plat::pumpEvents(); // throttled: the window repaints while a large copy is rewritten
-        }
+        WriteLine(out, QByteArrayView(p, lineEnd - p), text);
+        if (lineEnd < end)
+            lineEnd += *lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1;
+        chunks.Consume(lineEnd);
+        plat::pumpEvents(); // throttled: the window repaints while a large copy is rewritten
     }
-    if (!pending.isEmpty())
-        WriteLine(out, pending);
     in.close();
     out.commit();
 }

@@ -79,7 +79,8 @@ void flushFolder(const QString &target, const QByteArray &folder)
 
 } // namespace
 
-SafeFileWriter::SafeFileWriter(const QString &target) : m_target(QFileInfo(target).absoluteFilePath())
+SafeFileWriter::SafeFileWriter(const QString &target, Durability durability)
+    : m_target(QFileInfo(target).absoluteFilePath()), m_durability(durability)
 {
     const QFileInfo info(m_target);
     m_tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + embeddedName(info.fileName()) +
@@ -202,8 +203,10 @@ void SafeFileWriter::commit()
         discard();
         throw Exception(failure);
     }
-    if (const int err = runStep(SafeWriteStep::Flush, [this] { return ::fsync(m_fd); }))
-        fail("fsync", err);
+    if (m_durability == Durability::Durable) {
+        if (const int err = runStep(SafeWriteStep::Flush, [this] { return ::fsync(m_fd); }))
+            fail("fsync", err);
+    }
     const int fd = m_fd;
     m_fd = -1;
     // The descriptor is gone whatever close says.
@@ -216,7 +219,8 @@ void SafeFileWriter::commit()
     m_committed = true;
     m_tmp.clear();
     QIODevice::close();
-    flushFolder(m_target, QFile::encodeName(QFileInfo(m_target).absolutePath()));
+    if (m_durability == Durability::Durable)
+        flushFolder(m_target, QFile::encodeName(QFileInfo(m_target).absolutePath()));
 }
 
 void writeFileSafely(const QString &path, const QByteArray &data)

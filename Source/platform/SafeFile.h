@@ -12,15 +12,21 @@ namespace plat {
 // A file written in place of another so that a failure at any point leaves the old file as
 // it was: everything goes to a temporary file made exclusively and owner-only beside the
 // target (it takes the old file's permissions when there was one), and commit() flushes it
-// to disk, renames it over the target and flushes the folder. The temporary is removed on
+// to disk (unless only atomicity is asked for), renames it over the target and flushes the
+// folder. The temporary is removed on
 // every failure and when the writer goes away without a commit. Failures raise Exception
 // with a text that names the target, the step and the system's cause.
 class SafeFileWriter final : public QIODevice
 {
 public:
+    enum class Durability
+    {
+        Durable,    // commit() flushes the file and its folder to disk
+        AtomicOnly, // for a program's own temporaries: put in place whole, left to the system to flush
+    };
     // Makes the temporary file and opens the device for reading and writing; raises when
     // the temporary cannot be made.
-    explicit SafeFileWriter(const QString &target);
+    explicit SafeFileWriter(const QString &target, Durability durability = Durability::Durable);
     ~SafeFileWriter() override;
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
@@ -54,6 +60,7 @@ private:
     int m_fd = -1;
     QString m_failure; // why a write failed
     bool m_committed = false;
+    Durability m_durability = Durability::Durable;
 };
 
 // Replaces path with data through a SafeFileWriter.

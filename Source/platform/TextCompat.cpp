@@ -267,26 +267,37 @@ QString formatDateTime(const QString &pattern, const QDateTime &when)
     return out;
 }
 
-qint64 valInt64(const QString &text, int *errorPos)
+namespace {
+char32_t unitAt(const QString &text, qsizetype i)
+{
+    return text.at(i).unicode();
+}
+char32_t unitAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<unsigned char>(text.at(i));
+}
+
+// The read over code units of any width; a unit outside ASCII ends it as any other character.
+template <typename Text> qint64 valInt64Of(const Text &text, int *errorPos)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text.at(i) == QLatin1Char(' '))
+    while (i < n && unitAt(text, i) == ' ')
         ++i;
     bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
+    if (i < n && (unitAt(text, i) == '-' || unitAt(text, i) == '+')) {
+        negative = unitAt(text, i) == '-';
         ++i;
     }
     int base = 10;
-    if (i < n && text.at(i) == QLatin1Char('$')) {
+    if (i < n && unitAt(text, i) == '$') {
         base = 16;
         ++i;
-    } else if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+    } else if (i < n && (unitAt(text, i) == 'x' || unitAt(text, i) == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
-               (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+    } else if (i + 1 < n && unitAt(text, i) == '0' &&
+               (unitAt(text, i + 1) == 'x' || unitAt(text, i + 1) == 'X')) {
         base = 16;
         i += 2;
     }
@@ -295,7 +306,7 @@ qint64 valInt64(const QString &text, int *errorPos)
     quint64 value = 0;
     bool anyDigit = false;
     for (; i < n; ++i) {
-        const int digit = hexDigitValue(text.at(i).unicode());
+        const int digit = hexDigitValue(unitAt(text, i));
         if (digit < 0 || digit >= base)
             break;
         if (value > (limit - quint64(digit)) / quint64(base))
@@ -312,6 +323,17 @@ qint64 valInt64(const QString &text, int *errorPos)
     if (negative)
         return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
     return qint64(value);
+}
+} // namespace
+
+qint64 valInt64(const QString &text, int *errorPos)
+{
+    return valInt64Of(text, errorPos);
+}
+
+qint64 valInt64(QByteArrayView text, int *errorPos)
+{
+    return valInt64Of(text, errorPos);
 }
 
 int strToIntDef(const QString &text, int defaultValue)

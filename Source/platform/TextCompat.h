@@ -54,6 +54,8 @@ QString formatDateTime(const QString &pattern, const QDateTime &when);
 // hexadecimal, then digits. errorPos is 0 on success, else the 1-based position of the
 // first character that does not read (the value read so far is returned).
 qint64 valInt64(const QString &text, int *errorPos);
+// The same over UTF-8 bytes (a character outside ASCII ends the read); errorPos counts bytes.
+qint64 valInt64(QByteArrayView text, int *errorPos);
 int strToIntDef(const QString &text, int defaultValue);
 qint64 strToInt64Def(const QString &text, qint64 defaultValue);
 // Raises EConvertError with the runtime's text when the whole text is not a number.

@@ -196,6 +196,27 @@ TEST_F(ContentRulesTest, Rule1309Card03)
               Entry(QStringLiteral("1309"), Lines(expected), true));
 }
 
+// The rules test digits and signs on a value's stored bytes: full-width digits, a leading
+// U+FEFF and a minus zero give what the tests of their text give.
+TEST_F(ContentRulesTest, ValuesOutsideAsciiAreTestedAsTheirText)
+{
+    Card03Values v;
+    v.a04 = QStringLiteral("０６５");
+    v.a08to15[1] = QStringLiteral("１２");
+    v.a08to15[2] = QStringLiteral("\uFEFF12");
+    v.a08to15[3] = QStringLiteral("-0"); // reads 0: not negative
+    const QString line = B13 + QStringLiteral(" 第4      行 ,３卡");
+    const QString e1309 = line + QStringLiteral("〔股票股利非緩課(6)") + Sp(11) + QStringLiteral("〕【１２") +
+                          Sp(12) + QStringLiteral("】 金額欄位格式錯誤\r\n") + line +
+                          QStringLiteral("〔股票股利緩課(7)") + Sp(12) + QStringLiteral("〕【\uFEFF12") +
+                          Sp(11) + QStringLiteral("】 金額欄位格式錯誤\r\n");
+    const QString e1307 =
+        B13 + QStringLiteral(" 第4      行 ,３卡 出生年度：【０６５】 資料不正確（年度3位）\r\n");
+    EXPECT_EQ(Verify({Card00(), Card01(), Card02(), Card03(v)}),
+              Entry(QStringLiteral("1309"), Lines(e1309), true) +
+                  Entry(QStringLiteral("1307"), Lines(e1307)));
+}
+
 TEST_F(ContentRulesTest, Card03NegativeInvestmentIsNoFormatError)
 {
     Card03Values v;

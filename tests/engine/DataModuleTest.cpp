@@ -4,6 +4,7 @@
 
 #include "BaseLib.h"
 #include "Exceptions.h"
+#include "SafeWriteFault.h"
 #include "TempTree.h"
 #include "TextCompat.h"
 #include "Utf8Check.h"
@@ -368,14 +369,73 @@ TEST(InsertKeySeparatorTest, RewritesEveryLine)
          "9\r\n",
          "12345678901\xF0\x9F\x98\x80|9\r\n"},
     };
-    for (const Case &c : cases) {
-        const QString path = dir.filePath(QStringLiteral("copy"));
+    // Told that the text is UTF-8 already, the rewrite gives the same bytes.
+    for (TWorkCopyText text : {TWorkCopyText::Unchecked, TWorkCopyText::KnownUtf8}) {
+        for (const Case &c : cases) {
+            const QString path = dir.filePath(QStringLiteral("copy"));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.in);
+            f.close();
+            InsertKeySeparator(path, text);
+            EXPECT_EQ(readWholeFile(path), c.out) << c.in.toStdString();
+        }
+    }
+}
+
+// The rewrite reads the file in pieces of 64 KiB: a CR LF cut by the end of a piece is one
+// line break, a CR at the end of a piece that no LF follows is one too, and a character cut
+// there is one character.
+TEST(InsertKeySeparatorTest, BreaksAndCharactersAtTheEndOfAPiece)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("copy"));
+    for (const QByteArray &at :
+         {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n"), QByteArray("王\r\n")}) {
+        for (int shift = -3; shift <= 3; ++shift) {
+            // A first line that ends (its break or its last character) around byte 65,536.
+            const QByteArray first = QByteArray(65536 + shift - int(at.size()) + 1, 'x');
+            const QByteArray in = first + at + "04595257|0000002|y\r\nlast";
+            const QByteArray head = at.startsWith("王") ? first.left(12) + "|" + first.mid(12) + "王"
+                                                        : first.left(12) + "|" + first.mid(12);
+            const QByteArray out = head + "\r\n04595257|000|0002|y\r\nlast|\r\n";
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(in);
+            f.close();
+            InsertKeySeparator(path);
+            EXPECT_EQ(readWholeFile(path), out) << at.toHex().toStdString() << " " << shift;
+        }
+    }
+}
+
+// A work copy is the program's own temporary: its rewrite is put in place whole, but it is not
+// flushed to disk, so that a file of a million lines is not waited for.
+TEST(InsertKeySeparatorTest, RewriteIsAtomicButNotFlushed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("copy"));
+    const QByteArray in = "04595257|0000000|1\r\n";
+    for (plat::SafeWriteStep step : {plat::SafeWriteStep::Flush, plat::SafeWriteStep::FlushFolder}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.in);
+        f.write(in);
         f.close();
+        const SafeWriteFaultScope failing(step, EIO);
         InsertKeySeparator(path);
-        EXPECT_EQ(readWholeFile(path), c.out) << c.in.toStdString();
+        EXPECT_EQ(readWholeFile(path), QByteArray("04595257|000|0000|1\r\n"));
+    }
+    for (plat::SafeWriteStep step : {plat::SafeWriteStep::Write, plat::SafeWriteStep::Rename}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(in);
+        f.close();
+        const SafeWriteFaultScope failing(step);
+        EXPECT_THROW(InsertKeySeparator(path), Exception);
+        EXPECT_EQ(readWholeFile(path), in); // left as it was
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 }
 

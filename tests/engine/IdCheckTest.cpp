@@ -14,8 +14,11 @@ TEST(IdCheck, BusinessNumbers)
         {"10000075", false}, {"0459525", false},   {"045952570", false},
         {"0459525A", false}, {"", false},          {"０４５９５２５７", false},
     };
-    for (const auto &[text, valid] : cases)
+    // The same verdict on the text and on its UTF-8 bytes, as the content rules read them.
+    for (const auto &[text, valid] : cases) {
         EXPECT_EQ(IsBusinessNoValid(u(text)), valid) << text;
+        EXPECT_EQ(IsBusinessNoValid(QByteArrayView(text)), valid) << text;
+    }
     EXPECT_TRUE(IsEightDigits(u(" 12345678\t")));
     EXPECT_FALSE(IsEightDigits(u("1234567")));
 }
@@ -23,12 +26,18 @@ TEST(IdCheck, BusinessNumbers)
 TEST(IdCheck, PersonalIds)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"A123456789", true},  {"A823456783", true}, {" A123456789 ", true}, {"a123456789", false},
-        {"A123456788", false}, {"A12345678", false}, {"A1234567890", false}, {"AB23456789", false},
-        {"1123456789", false}, {"", false},
+        {"A123456789", true},   {"A823456783", true},
+        {" A123456789 ", true}, {"a123456789", false},
+        {"A123456788", false},  {"A12345678", false},
+        {"A1234567890", false}, {"AB23456789", false},
+        {"1123456789", false},  {"", false},
+        {"Ａ123456789", false}, {"A12345678９", false},
+        {"王123456789", false}, {"A123456789\t", true},
     };
-    for (const auto &[text, valid] : cases)
+    for (const auto &[text, valid] : cases) {
         EXPECT_EQ(IsPersonalIdValid(u(text)), valid) << text;
+        EXPECT_EQ(IsPersonalIdValid(QByteArrayView(text)), valid) << text;
+    }
     EXPECT_TRUE(IsPersonalIdForm(u("Z000000000")));
     EXPECT_FALSE(IsPersonalIdForm(u("Z00000000A")));
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,36 @@ TEST(MediaFormat, InvalidUtf8RaisesBeforeAnyReport)
     }
 }
 
+// Values of three-byte characters are validated five characters at a time: the sequences
+// at the edges of UTF-8 (E0 and ED leads, a bad continuation byte) must get the verdict of
+// the strict decoder in a name of any length.
+TEST(MediaFormat, ChineseValuesGetTheDecodersVerdict)
+{
+    struct TCase
+    {
+        QByteArray Char;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {"\xE4\xB8\xAD", true},  {"\xE0\xA0\x80", true},  {"\xED\x9F\xBF", true},
+        {"\xEF\xBF\xBD", true},  {"\xE0\x9F\xBF", false}, {"\xED\xA0\x80", false},
+        {"\xE4\xB8\xC0", false}, {"\xE4\x7F\xAD", false}, {"\xE4\xC0\xAD", false},
+    };
+    for (const TCase &c : cases) {
+        for (int before = 0; before < 7; ++before) {
+            const QByteArray name = Repeat("中", before) + c.Char + Repeat("文", 7 - before);
+            const QByteArray file = kValidHead + Crlf({Investor("0000002", name)});
+            if (c.Valid) {
+                EXPECT_EQ(RunCheck(file, ShippedDefs()).Result, 0)
+                    << c.Char.toHex().toStdString() << " " << before;
+                continue;
+            }
+            EXPECT_THROW(RunCheck(file, ShippedDefs()), EEncodingError)
+                << c.Char.toHex().toStdString() << " " << before;
+        }
+    }
+}
+
 TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
 {
     // The text is validated in pieces of 65,536 bytes; a character cut by that boundary must
@@ -336,6 +367,92 @@ TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
                     {kHeading,
                      u"第1行, 表號: K01, 流水號: 0000002的第3欄位長度為:%1, 比定義的長度30長"_s.arg(units)}));
         }
+    }
+}
+
+// The format check looks at the bytes of a file 64 at a time and, once a line of a
+// sub-table had all its fields checked, compares the values of the lines after it with the
+// field lengths as it splits them. Every line of a file of random investor lines must get
+// exactly the findings that a plain split of its text and a count of its characters give:
+// values of ASCII, Chinese, characters outside the BMP and a leading U+FEFF, too long and
+// not, lines with a value too few or too many, header lines between them, lines across the
+// 64-byte words and the pieces the file is read in.
+TEST(MediaFormat, SplitAgreesWithACharacterCountOverManyLines)
+{
+    const std::vector<int> lengths{8,  7,  30, 10, 1,  3,  14, 14, 14, 14, 14, 14, 14,
+                                   14, 14, 14, 14, 14, 14, 14, 2,  30, 14, 14, 14};
+    const std::vector<QString> pieces{u"0"_s, u"1234"_s,          u"陳"_s, u"Ａ"_s, u"\U00020000"_s,
+                                      u"x"_s, u"12345678901234"_s};
+    QRandomGenerator rng(20250114);
+    QByteArray file = kValidHead;
+    QStringList expected{kHeading};
+    int lineNo = 3;
+    bool countFindings = false;
+    for (int i = 0; i < 3000; ++i) {
+        if (rng.bounded(50) == 0) {
+            file += Crlf({Card00()});
+            ++lineNo;
+        }
+        QStringList values{QString::fromLatin1(kBan), u"%1"_s.arg(i + 2, 7, 10, QLatin1Char('0'))};
+        const int count = rng.bounded(40) == 0 ? 24 + int(rng.bounded(3)) : 25;
+        for (int f = 2; f < count; ++f) {
+            QString v = rng.bounded(30) == 0 ? u"\uFEFF"_s : QString();
+            const int parts = rng.bounded(8) == 0 ? int(rng.bounded(40)) : int(rng.bounded(4));
+            for (int k = 0; k < parts; ++k)
+                v += pieces[size_t(rng.bounded(qsizetype(pieces.size())))];
+            values << v;
+        }
+        const QString line = values.join(u'|');
+        file += line.toUtf8() + "\r\n";
+        ++lineNo;
+        const QString where = u"第%1行, 表號: K01, 流水號: %2"_s.arg(lineNo).arg(values[1]);
+        if (count != 25) {
+            expected << where + u": 欄位個數為:%1, 與定義的25個欄位相異"_s.arg(count);
+            countFindings = true;
+            continue;
+        }
+        for (int f = 0; f < 25; ++f)
+            if (values[f].size() > lengths[size_t(f)])
+                expected << where + u"的第%1欄位長度為:%2, 比定義的長度%3長"_s.arg(f + 1)
+                                        .arg(values[f].size())
+                                        .arg(lengths[size_t(f)]);
+    }
+    ASSERT_GT(file.size(), 3 * 65536);
+    const TRun run = RunCheck(file, ShippedDefs());
+    EXPECT_EQ(run.Result, countFindings ? 1 : 2);
+    EXPECT_EQ(run.Text, CrLfLines(expected));
+}
+
+// The file is read in pieces of 64 KiB: a CR LF cut by the end of a piece is one line break,
+// and so is a CR at the end of a piece that no LF follows.
+TEST(MediaFormat, BreaksAtTheEndOfAPiece)
+{
+    for (const QByteArray &brk : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+        for (int shift = -2; shift <= 2; ++shift) {
+            const QByteArray first(65536 + shift - 1, 'x'); // its break at byte 65,536 + shift
+            const TRun run = RunCheck(first + brk + Investor("0000002") + "\r\n", ShippedDefs());
+            EXPECT_EQ(run.Result, 3);
+            EXPECT_EQ(run.Text, CrLfLines({kHeading, u"第1行, 表號, 流水號無此表定義"_s}))
+                << brk.toHex().toStdString() << " " << shift;
+        }
+    }
+}
+
+// A line ends at its first break wherever that stands in the 64 bytes the check looks at
+// together, and no value of the next line counts as its own.
+TEST(MediaFormat, LinesEndWhereverTheirBreakStands)
+{
+    for (int pad = 0; pad < 70; ++pad) {
+        const QByteArray name = Repeat("名", pad % 10) + QByteArray(pad % 20, 'x');
+        const QByteArray file =
+            kValidHead + Crlf({Investor("0000002", name), Investor("0000003"),
+                               Investor("0000004", Repeat("名", 31)), Investor("0000005")});
+        const TRun run = RunCheck(file, ShippedDefs());
+        EXPECT_EQ(run.Result, 2) << pad;
+        EXPECT_EQ(
+            run.Text,
+            CrLfLines({kHeading, u"第6行, 表號: K01, 流水號: 0000004的第3欄位長度為:31, 比定義的長度30長"_s}))
+            << pad;
     }
 }
 

@@ -5,8 +5,10 @@
 #include "StructFile.h"
 #include "TestHelpers.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,96 @@ TEST_F(StructFileCompactTest, OneRecordHeldWithoutMaintainData)
     EXPECT_EQ(type->FieldByName(u("R_01"))->AsString(), u("500     "));
     EXPECT_EQ(type->FieldByName(u("A_01"))->AsString().size(), 500);
     EXPECT_EQ(type->FieldByName(u("FromLineNo"))->AsNumber(), 500);
+}
+
+// A value of a separated record is read from the stored bytes (and its fields cut from them
+// only when one is first read); a value given as text is read from the text. Each reading of a
+// loaded value must be that of the same value given as its padded text: digits, signs, blanks,
+// hexadecimal and overflowing numbers, full-width digits, Chinese, characters outside the BMP
+// and a leading U+FEFF, in a number and in a text field.
+TEST_F(StructFileCompactTest, StoredBytesReadAsTheirPaddedText)
+{
+    const QStringList values = {u(""),
+                                u("0"),
+                                u("12"),
+                                u("00000000012345"),
+                                u("-5"),
+                                u("-0"),
+                                u(" 7"),
+                                u("7 "),
+                                u("\t5\t"),
+                                u("12.50"),
+                                u("1,000"),
+                                u("abc"),
+                                u("$1F"),
+                                u("0x1F"),
+                                u("x1f"),
+                                u("-"),
+                                u("+3"),
+                                u("123456789012345678"),
+                                u("1234567890123456789"),
+                                u("9223372036854775807"),
+                                u("92233720368547758070"),
+                                u("-9223372036854775808"),
+                                u("１２"),
+                                u("12中"),
+                                u("王小明"),
+                                lineText("\xEF\xBB\xBF"
+                                         "123"),
+                                u("😀😀"),
+                                u("100J")};
+    const auto type = makeCard();
+    for (const QString &value : values) {
+        type->AddGarbageData(7, (u("1|2|") + value + QLatin1Char('|') + value).toUtf8());
+        // A_01 (definition 2) is a NUMBER of 14, A_02 (definition 3) a STRING of 10.
+        for (size_t definition : {size_t(2), size_t(3)}) {
+            const TXField *stored = type->FieldByIndex(int(definition));
+            TXField text(type->FieldDefine()[definition], nullptr);
+            text.SetAsString(padded(value, stored->DataLen()));
+            const std::string where = stored->FieldName().toStdString() + " " + value.toStdString();
+            EXPECT_EQ(stored->AsString(), text.AsString()) << where;
+            EXPECT_EQ(stored->AsNumber(), text.AsNumber()) << where;
+            EXPECT_EQ(stored->Text(), text.Text()) << where;
+            EXPECT_EQ(stored->BeautifyStr(), text.BeautifyStr()) << where;
+            EXPECT_EQ(stored->AsBytes(), text.AsBytes()) << where;
+            EXPECT_EQ(stored->AsFloat(), text.AsFloat()) << where;
+            EXPECT_EQ(stored->Utf8(), value.toUtf8()) << where;
+        }
+    }
+}
+
+// A record offered by a record file that knows its data to be UTF-8 is stored without being
+// validated again; offered by any other, it is validated.
+TEST_F(StructFileCompactTest, RecordsOfAKnownUtf8FileAreNotValidatedAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("data"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a|b|c|d\r\n1|2|3|\xC3\r\n");
+    file.close();
+    for (bool known : {false, true}) {
+        TStructFile records;
+        const auto type = makeCard();
+        type->SetStructFile(&records);
+        type->OnRecordFetchBytes = [](TStructRecord *, int, const QByteArray &, bool &accept) {
+            accept = true;
+        };
+        records.SetDataFileName(path);
+        records.SetDataIsUtf8(known);
+        if (known) {
+            records.Execute();
+            EXPECT_EQ(type->Count(), 2);
+        } else {
+            EXPECT_THROW(records.Execute(), Exception);
+            EXPECT_EQ(type->Count(), 1);
+        }
+        // Setting the data file forgets it.
+        records.SetDataFileName(path);
+        EXPECT_FALSE(records.DataIsUtf8());
+        // Stored by anything but the file, the same record is validated.
+        EXPECT_THROW(type->AddGarbageData(3, QByteArray("1|2|3|\xC3")), EEncodingError);
+    }
 }
 
 // In the ANSI mode the cursor cuts the padded record by bytes, as it always did.

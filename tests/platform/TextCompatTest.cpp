@@ -105,7 +105,22 @@ TEST(ValInt64, ReadsAsFarAsItReads)
         int err = -1;
         EXPECT_EQ(valInt64(QString::fromLatin1(c.text), &err), c.value) << c.text;
         EXPECT_EQ(err, c.errorPos) << c.text;
+        // Over the bytes of an ASCII text the read is the same.
+        err = -1;
+        EXPECT_EQ(valInt64(QByteArrayView(c.text), &err), c.value) << c.text;
+        EXPECT_EQ(err, c.errorPos) << c.text;
     }
+    // A character outside ASCII ends the read; over bytes, the position counts bytes.
+    int err = -1;
+    EXPECT_EQ(valInt64(QStringLiteral("12中3"), &err), 12);
+    EXPECT_EQ(err, 3);
+    EXPECT_EQ(valInt64(QByteArrayView("12\xE4\xB8\xAD"
+                                      "3"),
+                       &err),
+              12);
+    EXPECT_EQ(err, 3);
+    EXPECT_EQ(valInt64(QByteArrayView("\xEF\xBC\x91"), &err), 0); // a full-width 1
+    EXPECT_EQ(err, 1);
     EXPECT_EQ(strToIntDef(QStringLiteral("12x"), -1), -1);
     EXPECT_EQ(strToIntDef(QStringLiteral("99999999999"), -1), -1);
     EXPECT_EQ(strToInt64Def(QStringLiteral("-300"), 0), -300);
