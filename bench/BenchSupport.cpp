@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <malloc.h>
@@ -192,4 +193,13 @@ std::vector<qint64> ArgList(int argc, char **argv, const char *name, std::vector
         return out;
     }
     return fallback;
+}
+
+std::vector<TBenchCase> ArgCases(int argc, char **argv)
+{
+    std::vector<TBenchCase> cases;
+    for (qint64 k : ArgList(argc, argv, "--cases", {0, 1, 2}))
+        if (k >= 0 && k < qint64(std::size(AllBenchCases)))
+            cases.push_back(AllBenchCases[k]);
+    return cases;
 }

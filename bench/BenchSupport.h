@@ -50,3 +50,5 @@ TCommandRun RunAwk25(const QString &path);
 long long ArgValue(int argc, char **argv, const char *name, long long fallback);
 // "--name a,b,c" among the arguments, else the fallback.
 std::vector<qint64> ArgList(int argc, char **argv, const char *name, std::vector<qint64> fallback);
+// "--cases 0,1,2": the cases by their place in AllBenchCases, else all of them.
+std::vector<TBenchCase> ArgCases(int argc, char **argv);

@@ -5,7 +5,7 @@
 // its two worst cases (rule 1310 broken on every investor line; every investor line with 24
 // values, where the road stops at the format check), then the same at growing sizes, per
 // line and per byte.
-//   bench_engineroad [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000]
+//   bench_engineroad [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000] [--cases 0,1,2]
 #include "BaseLib.h"
 #include "BenchSupport.h"
 #include "ClassPage130.h"
@@ -241,6 +241,7 @@ int main(int argc, char **argv)
     const qint64 lines = ArgValue(argc, argv, "--lines", 1'000'000);
     const std::vector<qint64> growth =
         ArgList(argc, argv, "--growth", {10'000, 100'000, 1'000'000, 3'000'000});
+    const std::vector<TBenchCase> cases = ArgCases(argc, argv);
     try {
         QTemporaryDir dir;
         if (!dir.isValid())
@@ -253,9 +254,9 @@ int main(int argc, char **argv)
             "engine road on generated K01 files against one awk pass over the same file, median of %d "
             "runs each (after one warm-up); peak memory: the largest of the runs\n",
             runs);
-        for (TBenchCase c : AllBenchCases)
+        for (TBenchCase c : cases)
             PrintCase(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));
-        for (TBenchCase c : AllBenchCases) {
+        for (TBenchCase c : cases) {
             std::printf("growth, %s:\n", BenchCaseName(c));
             for (qint64 n : growth)
                 PrintGrowthRow(MeasureCase(dir, n, c, defs, runs));

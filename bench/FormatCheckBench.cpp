@@ -2,7 +2,7 @@
 // run, for the clean file and its two worst cases, with the peak memory against the file's
 // size; then the same at growing sizes, per line and per byte. The files live in a temporary
 // folder that is removed at the end.
-//   bench_formatcheck [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000]
+//   bench_formatcheck [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000] [--cases 0,1,2]
 #include "BenchSupport.h"
 #include "Exceptions.h"
 #include "LongText.h"
@@ -108,6 +108,7 @@ int main(int argc, char **argv)
     const qint64 lines = ArgValue(argc, argv, "--lines", 1'000'000);
     const std::vector<qint64> growth =
         ArgList(argc, argv, "--growth", {10'000, 100'000, 1'000'000, 3'000'000});
+    const std::vector<TBenchCase> cases = ArgCases(argc, argv);
     try {
         QTemporaryDir dir;
         if (!dir.isValid())
@@ -121,9 +122,9 @@ int main(int argc, char **argv)
             "largest of the runs\n",
             runs);
         std::printf("%-34s %9s %7s\n", "case", "investors", "MB");
-        for (TBenchCase c : AllBenchCases)
+        for (TBenchCase c : cases)
             PrintRow(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));
-        for (TBenchCase c : AllBenchCases) {
+        for (TBenchCase c : cases) {
             std::printf("growth, %s:\n", BenchCaseName(c));
             for (qint64 n : growth)
                 PrintGrowthRow(MeasureCase(dir, n, c, defs, runs));

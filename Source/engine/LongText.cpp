@@ -12,8 +12,12 @@ constexpr int kBlockShift = 40;
 constexpr qint64 kOffsetMask = (qint64(1) << kBlockShift) - 1;
 constexpr char16_t kNoBreakSpace = 0x00A0;
 
-void AppendVarint(std::string &bytes, quint64 value)
+inline void AppendVarint(std::string &bytes, quint64 value)
 {
+    if (value < 0x80) {
+        bytes.push_back(char(value));
+        return;
+    }
     while (value >= 0x80) {
         bytes += char(0x80 | (value & 0x7F));
         value >>= 7;
@@ -43,14 +47,23 @@ QStringView Cut(QStringView arg, int precision)
 
 void TLineBreakCounter::Feed(QStringView text)
 {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        FEmpty = false;
-        if (!IsBreak(c)) {
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    if (p == end)
+        return;
+    FEmpty = false;
+    while (p < end) {
+        const char16_t *q = p;
+        while (q < end && !IsBreak(*q))
+            ++q;
+        if (q != p) {
             FPendingCR = false;
             FEndsInLineEnd = false;
-            continue;
         }
+        if (q == end)
+            return;
+        const char16_t c = *q;
+        p = q + 1;
         FEndsInLineEnd = c == u'\r' || c == u'\n';
         if (c == u'\n' && FPendingCR) {
             FPendingCR = false;
@@ -85,9 +98,21 @@ void AppendUtf8(std::string &bytes, QStringView text)
     const char16_t *p = text.utf16();
     const char16_t *const e = p + text.size();
     while (p < e) {
+        // A run of ASCII at once.
+        const char16_t *ascii = p;
+        while (ascii < e && *ascii < 0x80)
+            ++ascii;
+        if (ascii != p) {
+            const size_t at = bytes.size();
+            bytes.resize(at + size_t(ascii - p));
+            std::copy(p, ascii, bytes.begin() + qsizetype(at));
+            p = ascii;
+            continue;
+        }
         const char16_t c = *p++;
-        if (c < 0x80) {
-            bytes += char(c);
+        if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
         } else if (c < 0x800) {
             bytes += char(0xC0 | (c >> 6));
             bytes += char(0x80 | (c & 0x3F));
@@ -172,6 +197,13 @@ void TPieceText::Feed(QStringView text)
     FCounter.Feed(text);
 }
 
+void TPieceText::FeedCounted(QStringView text, const std::array<TLineBreakCounter, 2> &counts)
+{
+    if (FCounter.Empty() && !text.isEmpty())
+        FStartsWithLF = text.front() == u'\n';
+    FCounter.Merge(counts[FCounter.PendingCR() ? 1 : 0]);
+}
+
 void TPieceText::PieceAdded()
 {
     const qint64 through = FCounter.Breaks();
@@ -230,38 +262,55 @@ void TTextLineList::append(QStringView line)
     Feed(u"\r\n");
     // The shape: the line with every run of digits marked; the runs go on as digits packed two
     // to a byte after their count.
-    FShape.resize(0);
     FScratch.clear();
-    std::string digits;
-    bool plain = !line.contains(QChar(kDigitsMark));
-    for (qsizetype i = 0; plain && i < line.size();) {
-        if (!IsAsciiDigit(line.at(i).unicode())) {
-            FShape += line.at(i++);
+    FDigits.clear();
+    const char16_t *const text = line.utf16();
+    const qsizetype size = line.size();
+    bool plain = true;
+    FShape.resize(size);
+    char16_t *shape = reinterpret_cast<char16_t *>(FShape.data());
+    qsizetype shaped = 0;
+    for (qsizetype i = 0; plain && i < size;) {
+        const char16_t c = text[i];
+        if (!IsAsciiDigit(c)) {
+            plain = c != kDigitsMark;
+            shape[shaped++] = c;
+            ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < line.size() && IsAsciiDigit(line.at(end).unicode()))
+        while (end < size && IsAsciiDigit(text[end]))
             ++end;
-        FShape += QChar(kDigitsMark);
-        AppendVarint(digits, quint64(end - i));
+        shape[shaped++] = kDigitsMark;
+        AppendVarint(FDigits, quint64(end - i));
         for (qsizetype k = i; k < end; k += 2) {
-            const int high = line.at(k).unicode() - '0';
-            const int low = k + 1 < end ? line.at(k + 1).unicode() - '0' : 0;
-            digits += char(high << 4 | low);
+            const int high = text[k] - '0';
+            const int low = k + 1 < end ? text[k + 1] - '0' : 0;
+            FDigits += char(high << 4 | low);
         }
         i = end;
     }
-    auto found = plain ? FShapeIndex.constFind(FShape) : FShapeIndex.constEnd();
-    if (plain && found == FShapeIndex.constEnd() && FShapes.size() < kMaxShapes) {
-        found = FShapeIndex.insert(FShape, quint32(FShapes.size()));
-        FShapes.push_back(FShape);
+    FShape.resize(shaped);
+    // Lines mostly come in runs of one shape.
+    qsizetype index = -1;
+    if (plain) {
+        if (FLastShape >= 0 && FShapes[size_t(FLastShape)] == FShape) {
+            index = FLastShape;
+        } else if (const auto found = FShapeIndex.constFind(FShape); found != FShapeIndex.constEnd()) {
+            index = found.value();
+        } else if (FShapes.size() < kMaxShapes) {
+            index = qsizetype(FShapes.size());
+            FShapeIndex.insert(FShape, quint32(index));
+            FShapes.push_back(FShape);
+        }
     }
-    if (found == FShapeIndex.constEnd()) {
+    if (index < 0) {
         AppendVarint(FScratch, 0);
         AppendUtf8(FScratch, line);
     } else {
-        AppendVarint(FScratch, quint64(found.value()) + 1);
-        FScratch += digits;
+        FLastShape = index;
+        AppendVarint(FScratch, quint64(index) + 1);
+        FScratch += FDigits;
     }
     FBytes.Add(FScratch);
     PieceAdded();
@@ -322,6 +371,12 @@ TTextPattern::TTextPattern(const QString &pattern)
         FSpecs.push_back(spec);
     }
     FLiterals.push_back(literal);
+    for (const QString &text : FLiterals) {
+        std::array<TLineBreakCounter, 2> counts{TLineBreakCounter(false), TLineBreakCounter(true)};
+        counts[0].Feed(text);
+        counts[1].Feed(text);
+        FLiteralCounts.push_back(counts);
+    }
 }
 
 void TTextPattern::Compose(QString &out, const std::vector<QString> &args) const
@@ -360,36 +415,66 @@ void TFormattedText::AddText(QStringView text)
     PieceAdded();
 }
 
-void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<QStringView> args)
+TPatternArg TPatternArg::PaddedAscii(QByteArrayView bytes, qsizetype width)
+{
+    bool plain = true;
+    for (const char b : bytes)
+        plain &= uchar(b) < 0x80 && b != '\r' && b != '\n';
+    if (!plain) {
+        QString text = QString::fromUtf8(bytes);
+        if (text.size() < width)
+            text.append(QString(width - text.size(), u' '));
+        return TPatternArg(std::move(text));
+    }
+    return TPatternArg(bytes, width);
+}
+
+void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPatternArg> args)
 {
     if (qsizetype(args.size()) < pattern.ArgCount())
         throw EConvertError(QStringLiteral("Format 引數不足"));
     const qsizetype index = PatternIndex(pattern);
     FScratch.clear();
     AppendVarint(FScratch, quint64(index) + 1);
-    const QStringView *arg = args.begin();
+    const TPatternArg *arg = args.begin();
     for (size_t k = 0; k < pattern.FSpecs.size(); ++k, ++arg) {
+        const TTextPattern::Spec &spec = pattern.FSpecs[k];
+        FeedCounted(pattern.FLiterals[k], pattern.FLiteralCounts[k]);
         // Trailing blanks (a field filled to its width) are kept as their count.
-        qsizetype kept = arg->size();
-        while (kept > 0 && arg->at(kept - 1) == u' ')
+        if (arg->FIsAscii) {
+            const QByteArrayView bytes = arg->FAscii;
+            const qsizetype size = std::max(bytes.size(), arg->FWidth);
+            qsizetype kept = bytes.size();
+            while (kept > 0 && bytes[kept - 1] == ' ')
+                --kept;
+            AppendVarint(FScratch, quint64(size - kept));
+            AppendVarint(FScratch, quint64(kept));
+            FScratch.append(bytes.data(), size_t(kept));
+            // A text of blanks and ASCII without a break counts as blanks.
+            const qsizetype shown = spec.precision >= 0 ? std::min<qsizetype>(size, spec.precision) : size;
+            const qsizetype fill = spec.width > shown ? spec.width - shown : 0;
+            FeedBlanks(fill + shown);
+            continue;
+        }
+        const QStringView text = arg->FText;
+        qsizetype kept = text.size();
+        while (kept > 0 && text.at(kept - 1) == u' ')
             --kept;
         FArg.clear();
-        AppendUtf8(FArg, arg->first(kept));
-        AppendVarint(FScratch, quint64(arg->size() - kept));
+        AppendUtf8(FArg, text.first(kept));
+        AppendVarint(FScratch, quint64(text.size() - kept));
         AppendVarint(FScratch, FArg.size());
         FScratch += FArg;
 
-        const TTextPattern::Spec &spec = pattern.FSpecs[k];
-        const QStringView shown = Cut(*arg, spec.precision);
+        const QStringView shown = Cut(text, spec.precision);
         const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
-        Feed(pattern.FLiterals[k]);
         if (!spec.leftAlign)
             FeedBlanks(fill);
         Feed(shown);
         if (spec.leftAlign)
             FeedBlanks(fill);
     }
-    Feed(pattern.FLiterals.back());
+    FeedCounted(pattern.FLiterals.back(), pattern.FLiteralCounts.back());
     FBytes.Add(FScratch);
     PieceAdded();
 }

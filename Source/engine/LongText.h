@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <QHash>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -36,7 +38,8 @@ public:
 
     static bool IsBreak(char16_t c)
     {
-        return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+        // CR, LF, U+2028, U+2029, U+FDD0 and U+FDD1.
+        return c <= u'\r' ? c == u'\r' || c == u'\n' : (c & 0xFFFE) == 0x2028 || (c & 0xFFFE) == 0xFDD0;
     }
 
 private:
@@ -90,6 +93,8 @@ protected:
     explicit TPieceText(bool afterCR) : FCounter(afterCR), FCountedAfterCR(afterCR) {}
     // Feeds the text of the piece being added.
     void Feed(QStringView text);
+    // Feeds a text whose count is known: counts[1] after a CR, counts[0] after anything else.
+    void FeedCounted(QStringView text, const std::array<TLineBreakCounter, 2> &counts);
     void FeedBlanks(qsizetype count) { FCounter.FeedBlanks(count); }
     // Ends the piece being added.
     void PieceAdded();
@@ -129,8 +134,9 @@ private:
     std::vector<QString> FShapes;
     QHash<QString, quint32> FShapeIndex;
     TPieceBytes FBytes;
-    std::string FScratch;
+    std::string FScratch, FDigits;
     QString FShape;
+    qsizetype FLastShape = -1; // of the last line added
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").
@@ -152,6 +158,33 @@ private:
     };
     std::vector<QString> FLiterals; // one more than FSpecs: the text around the directives
     std::vector<Spec> FSpecs;
+    // What each literal adds to a line-break count, fed after anything but a CR and after one.
+    std::vector<std::array<TLineBreakCounter, 2>> FLiteralCounts;
+};
+
+// An argument of a pattern: a text, or ASCII bytes followed by blanks up to a width (a
+// field's padded value), put in without a text being made of them.
+class TPatternArg
+{
+public:
+    TPatternArg(QStringView text) : FText(text) {}
+    TPatternArg(const QString &text) : FText(text) {}
+    TPatternArg(QString &&text) : FOwned(std::move(text)), FText(FOwned) {}
+    TPatternArg(const char16_t *text) : FText(text) {}
+    TPatternArg(const TPatternArg &) = delete;
+    TPatternArg &operator=(const TPatternArg &) = delete;
+    // Bytes that are ASCII and hold no line break; any others are taken as their text.
+    static TPatternArg PaddedAscii(QByteArrayView bytes, qsizetype width);
+
+private:
+    friend class TFormattedText;
+    TPatternArg(QByteArrayView ascii, qsizetype width) : FAscii(ascii), FWidth(width), FIsAscii(true) {}
+
+    QString FOwned;
+    QStringView FText;
+    QByteArrayView FAscii;
+    qsizetype FWidth = 0;
+    bool FIsAscii = false;
 };
 
 // A long text built from plain pieces and pieces formatted from a pattern and its arguments;
@@ -162,7 +195,7 @@ public:
     explicit TFormattedText(bool afterCR) : TPieceText(afterCR) {}
     void AddText(QStringView text);
     // The pattern is copied on its first use; patterns are told apart by their address.
-    void Add(const TTextPattern &pattern, std::initializer_list<QStringView> args);
+    void Add(const TTextPattern &pattern, std::initializer_list<TPatternArg> args);
     void AppendPiece(qsizetype i, QString &out) const override;
 
 private:

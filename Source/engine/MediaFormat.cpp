@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -724,6 +725,7 @@ private:
     void CheckFields(TSubTable &sub);
     // "第n行, 表號: t, 流水號: s" of the current line.
     QString Where() const;
+    void AppendWhere(QString &out) const;
 
     const Json &FRoot;
     const bool FDoFieldChecks;
@@ -750,6 +752,7 @@ private:
 
     TReportLines FStructure;
     TReportLines FConstraints;
+    QString FLine; // a report line being made
     bool FClean = true;
     bool FSplitClean = true;
     bool FLengthsClean = true;
@@ -801,11 +804,43 @@ void TFormatCheck::Run(TFileChunks &text)
     }
 }
 
+// Appends a value's text; one of ASCII as its bytes.
+void AppendValueText(QString &out, QByteArrayView bytes, bool quoted)
+{
+    if (quoted || !IsAsciiBytes(bytes)) {
+        QString text = plat::decodeUtf8(bytes);
+        if (quoted)
+            text.replace(u"\"\""_s, u"\""_s);
+        out += text;
+        return;
+    }
+    out += QLatin1StringView(bytes.data(), bytes.size());
+}
+
+void AppendNumber(QString &out, qint64 n)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    Q_UNUSED(ec);
+    out += QLatin1StringView(digits, end - digits);
+}
+
 QString TFormatCheck::Where() const
 {
-    return u"第"_s + QString::number(FLineNo) + u"行, 表號: "_s +
-           plat::decodeUtf8(QByteArrayView(FTableName.data(), qsizetype(FTableName.size()))) +
-           u", 流水號: "_s + ValueText(FValues.Kept[FSerialIndex]);
+    QString where;
+    AppendWhere(where);
+    return where;
+}
+
+void TFormatCheck::AppendWhere(QString &out) const
+{
+    out += u"第"_s;
+    AppendNumber(out, FLineNo);
+    out += u"行, 表號: "_s;
+    AppendValueText(out, QByteArrayView(FTableName.data(), qsizetype(FTableName.size())), false);
+    out += u", 流水號: "_s;
+    const TValueSpan &serial = FValues.Kept[FSerialIndex];
+    AppendValueText(out, QByteArrayView(serial.Begin, serial.End - serial.Begin), serial.Quoted);
 }
 
 TTable *TFormatCheck::LookUpTable(std::string_view name)
@@ -947,8 +982,14 @@ void TFormatCheck::CheckLine()
     const qsizetype count = FValues.Count;
     const qsizetype defined = qsizetype(sub->Fields.size());
     if (count != defined) {
-        FStructure.append(Where() + u": 欄位個數為:"_s + QString::number(count) + u", 與定義的"_s +
-                          QString::number(defined) + u"個欄位相異"_s);
+        FLine.resize(0);
+        AppendWhere(FLine);
+        FLine += u": 欄位個數為:"_s;
+        AppendNumber(FLine, count);
+        FLine += u", 與定義的"_s;
+        AppendNumber(FLine, defined);
+        FLine += u"個欄位相異"_s;
+        FStructure.append(FLine);
         FClean = false;
         FLengthsClean = false;
         if (plat::debugOutputEnabled())
@@ -997,9 +1038,16 @@ void TFormatCheck::CheckFields(TSubTable &sub)
         const TValueSpan &v = FValues.Kept[size_t(f - 1)];
         const TFieldRule &rule = FieldRule(sub, f);
         if (v.Units > rule.Length) {
-            FStructure.append(Where() + u"的第"_s + QString::number(f) + u"欄位長度為:"_s +
-                              QString::number(v.Units) + u", 比定義的長度"_s + QString::number(rule.Length) +
-                              u"長"_s);
+            FLine.resize(0);
+            AppendWhere(FLine);
+            FLine += u"的第"_s;
+            AppendNumber(FLine, f);
+            FLine += u"欄位長度為:"_s;
+            AppendNumber(FLine, v.Units);
+            FLine += u", 比定義的長度"_s;
+            AppendNumber(FLine, rule.Length);
+            FLine += u"長"_s;
+            FStructure.append(FLine);
             FLengthsClean = false;
             if (plat::debugOutputEnabled())
                 plat::debugOutput(

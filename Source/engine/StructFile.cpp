@@ -172,6 +172,14 @@ QString TXField::AsString() const
     return padded;
 }
 
+TPatternArg TXField::AsStringArg() const
+{
+    Sync();
+    if (FStored && !FTextValid && IsAsciiBytes(QByteArrayView(FStored, FStoredLength)))
+        return TPatternArg::PaddedAscii(QByteArrayView(FStored, FStoredLength), FLength);
+    return TPatternArg(AsString());
+}
+
 void TXField::SetAsString(const QString &value)
 {
     Sync();

@@ -7,6 +7,7 @@
 
 #include "Component.h"
 #include "EngineModes.h"
+#include "LongText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -95,6 +96,8 @@ public:
     // a copy where the value is a part of a record the record type stores: valid until the
     // field or its record type changes. Tests of digits, amounts and IDs read these.
     QByteArrayView Utf8() const;
+    // AsString as an argument of a pattern, without a text made of an ASCII value.
+    TPatternArg AsStringArg() const;
 
     int DataLen() const { return FLength; }
     const QString &DataRemark() const { return FRemark; }

@@ -98,6 +98,41 @@ TEST(TextPattern, ComposesAsTheRuntimesFormat)
     EXPECT_THROW(TTextPattern(u"100%"_s), EConvertError);
 }
 
+// A field's padded value given as its bytes and width composes, and counts its lines, as its
+// padded text does: shorter and longer than the width, with blanks of its own, under a width,
+// a precision and left alignment, and bytes that are no plain ASCII taken as their text.
+TEST(TextPattern, PaddedBytesComposeAsTheirPaddedText)
+{
+    const TTextPattern pattern(u"\r\n%13s【%23s】%-5s|%.3s|%4.2s\r\n"_s);
+    const std::pair<QByteArray, qsizetype> values[] = {
+        {"", 0},      {"", 4},     {"12", 14},  {"-1234567890123456789012345", 14},
+        {"  7  ", 3}, {"abc", 3},  {"1 2", 8},  {"\xE7\x8E\x8B\xE5\xB0\x8F", 5},
+        {"a\rb", 5},  {"a\nb", 2}, {"\r\n", 0},
+    };
+    for (const auto &[bytes, width] : values) {
+        QString text = QString::fromUtf8(bytes);
+        text += QString(std::max<qsizetype>(0, width - text.size()), u' ');
+        auto viaBytes = std::make_shared<TFormattedText>(false);
+        auto viaText = std::make_shared<TFormattedText>(false);
+        for (int k = 0; k < 2; ++k) {
+            viaBytes->Add(pattern,
+                          {u" "_s, TPatternArg::PaddedAscii(bytes, width),
+                           TPatternArg::PaddedAscii(bytes, width), TPatternArg::PaddedAscii(bytes, width),
+                           TPatternArg::PaddedAscii(bytes, width)});
+            viaText->Add(pattern, {u" "_s, text, text, text, text});
+        }
+        EXPECT_EQ(viaBytes->Text(), viaText->Text()) << bytes.toStdString() << " " << width;
+        // Read as lines from the counted pieces: the lines of the whole text.
+        TJoinedLines fromPieces, fromText;
+        fromPieces.Append(viaBytes);
+        fromText.Append(viaText->Text());
+        EXPECT_EQ(AllLines(fromPieces), AllLines(fromText)) << bytes.toStdString() << " " << width;
+        EXPECT_EQ(viaBytes->Counted().Breaks(), viaText->Counted().Breaks()) << bytes.toStdString();
+        for (qsizetype i = 0; i < viaText->PieceCount(); ++i)
+            EXPECT_EQ(viaBytes->BreaksBefore(i), viaText->BreaksBefore(i));
+    }
+}
+
 // A detail of a thousand findings, each line formatted from the record's values, and the same
 // detail as one text: the same composed list, line for line.
 TEST(ErrDetail, FindingsKeptAsTheirValuesComposeAsTheWholeText)
