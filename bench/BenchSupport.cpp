@@ -132,6 +132,10 @@ QString MakeBenchFile(const QString &path, qint64 investorLines, TBenchCase c)
     const QString ban = GenerateK01File(path, options);
     if (c != TBenchCase::Clean)
         RewriteInvestors(path, c);
+    // On disk before it is timed: the write-back of a file just written does not fall into the runs.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
+        throw Exception(QStringLiteral("cannot flush ") + path);
     return ban;
 }
 

@@ -4,6 +4,7 @@
 #include "TextCompat.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -254,12 +255,21 @@ bool IsAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
+
+// A run of digits: its count, then the digits packed two to a byte.
+template <typename Char> void AppendDigits(std::string &out, const Char *begin, const Char *end)
+{
+    AppendVarint(out, quint64(end - begin));
+    for (const Char *k = begin; k < end; k += 2) {
+        const int high = *k - '0';
+        const int low = k + 1 < end ? k[1] - '0' : 0;
+        out += char(high << 4 | low);
+    }
+}
 } // namespace
 
 void TTextLineList::append(QStringView line)
 {
-    Feed(line);
-    Feed(u"\r\n");
     // The shape: the line with every run of digits marked; the runs go on as digits packed two
     // to a byte after their count.
     FScratch.clear();
@@ -267,6 +277,8 @@ void TTextLineList::append(QStringView line)
     const char16_t *const text = line.utf16();
     const qsizetype size = line.size();
     bool plain = true;
+    bool breaks = false;
+    qsizetype runs = 0;
     FShape.resize(size);
     char16_t *shape = reinterpret_cast<char16_t *>(FShape.data());
     qsizetype shaped = 0;
@@ -274,6 +286,7 @@ void TTextLineList::append(QStringView line)
         const char16_t c = text[i];
         if (!IsAsciiDigit(c)) {
             plain = c != kDigitsMark;
+            breaks |= TLineBreakCounter::IsBreak(c);
             shape[shaped++] = c;
             ++i;
             continue;
@@ -282,15 +295,17 @@ void TTextLineList::append(QStringView line)
         while (end < size && IsAsciiDigit(text[end]))
             ++end;
         shape[shaped++] = kDigitsMark;
-        AppendVarint(FDigits, quint64(end - i));
-        for (qsizetype k = i; k < end; k += 2) {
-            const int high = text[k] - '0';
-            const int low = k + 1 < end ? text[k + 1] - '0' : 0;
-            FDigits += char(high << 4 | low);
-        }
+        AppendDigits(FDigits, text + i, text + end);
+        ++runs;
         i = end;
     }
     FShape.resize(shaped);
+    // A line without a break of its own counts as blanks.
+    if (plain && !breaks)
+        FeedBlanks(size);
+    else
+        Feed(line);
+    Feed(u"\r\n");
     // Lines mostly come in runs of one shape.
     qsizetype index = -1;
     if (plain) {
@@ -304,6 +319,7 @@ void TTextLineList::append(QStringView line)
             FShapes.push_back(FShape);
         }
     }
+    FLastRuns = -1;
     if (index < 0) {
         AppendVarint(FScratch, 0);
         AppendUtf8(FScratch, line);
@@ -311,9 +327,29 @@ void TTextLineList::append(QStringView line)
         FLastShape = index;
         AppendVarint(FScratch, quint64(index) + 1);
         FScratch += FDigits;
+        if (!breaks)
+            FLastRuns = runs;
     }
     FBytes.Add(FScratch);
     PieceAdded();
+}
+
+bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
+{
+    if (FLastRuns < 0 || qsizetype(runs.size()) != FLastRuns)
+        return false;
+    FScratch.clear();
+    AppendVarint(FScratch, quint64(FLastShape) + 1);
+    for (const std::string_view run : runs) {
+        if (run.empty())
+            return false;
+        AppendDigits(FScratch, run.data(), run.data() + run.size());
+    }
+    FeedBlanks(1); // a line without a break of its own, then its CR LF
+    Feed(u"\r\n");
+    FBytes.Add(FScratch);
+    PieceAdded();
+    return true;
 }
 
 void TTextLineList::AppendPiece(qsizetype i, QString &out) const

@@ -127,6 +127,10 @@ class TTextLineList final : public TPieceText
 public:
     TTextLineList() : TPieceText(false) {}
     void append(QStringView line);
+    // A line of the last line's shape, its runs of digits these (each a run of ASCII digits);
+    // false, and nothing added, when the last line is not kept by its shape, holds a line
+    // break, or has another number of runs.
+    bool appendLikeLast(const std::vector<std::string_view> &runs);
     bool isEmpty() const { return PieceCount() == 0; }
     void AppendPiece(qsizetype i, QString &out) const override;
 
@@ -137,6 +141,7 @@ private:
     std::string FScratch, FDigits;
     QString FShape;
     qsizetype FLastShape = -1; // of the last line added
+    qsizetype FLastRuns = -1;  // of digits in the last line, when another can be added like it
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").

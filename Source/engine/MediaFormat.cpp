@@ -669,6 +669,7 @@ class TReportLines
 {
 public:
     void append(QStringView line) { FLines->append(line); }
+    bool appendLikeLast(const std::vector<std::string_view> &runs) { return FLines->appendLikeLast(runs); }
     bool isEmpty() const { return FLines->isEmpty(); }
     std::shared_ptr<const TPieceText> Lines() const { return FLines; }
 
@@ -708,6 +709,7 @@ public:
     void Run(TFileChunks &text);
     void AddStructure(QString line)
     {
+        FLastCount.Valid = false;
         FStructure.append(std::move(line));
         FClean = false;
         FSplitClean = false;
@@ -726,6 +728,7 @@ private:
     // "第n行, 表號: t, 流水號: s" of the current line.
     QString Where() const;
     void AppendWhere(QString &out) const;
+    bool AddLikeLastCount(qsizetype count, qsizetype defined);
 
     const Json &FRoot;
     const bool FDoFieldChecks;
@@ -753,6 +756,18 @@ private:
     TReportLines FStructure;
     TReportLines FConstraints;
     QString FLine; // a report line being made
+    // The value-count finding that was the last line of the structure report, when its table
+    // and serial were ASCII: a line whose table and serial have the same characters around
+    // their digits differs from it only in its digits.
+    struct
+    {
+        bool Valid = false;
+        std::string Key; // table and serial, each run of digits one mark
+    } FLastCount;
+    std::string FKey;
+    std::vector<std::string_view> FRuns;
+    std::array<std::array<char, 24>, 3> FNumbers{};
+    bool FLastCountMismatch = false; // the last line had the wrong count of values
     bool FClean = true;
     bool FSplitClean = true;
     bool FLengthsClean = true;
@@ -775,7 +790,9 @@ void TFormatCheck::Run(TFileChunks &text)
                 classified = false;
                 continue;
             }
-            FValues.Limit = FExpected ? 3 : kKeptValues; // the values that name table and serial
+            // The values that name table and serial, where the line is likely split against
+            // the lengths of the last or has the wrong count as the last had; else all.
+            FValues.Limit = FExpected || FLastCountMismatch ? 3 : kKeptValues;
             FValues.Lengths = FExpected ? FExpected->Lengths.data() : kNoLengths.data();
             FValues.LengthCount = FExpected ? qsizetype(FExpected->Lengths.size()) - kLengthsPadding : 0;
             if (!classified) {
@@ -959,8 +976,56 @@ void TFormatCheck::FindTableAndSerial()
     FSerial = ValueBytes(values[FSerialIndex], FSerialScratch);
 }
 
+// Appends the characters of ASCII bytes to key, each run of digits as one mark, and the runs to
+// runs; false for bytes that are not ASCII.
+bool AddDigitRuns(std::string_view bytes, std::string &key, std::vector<std::string_view> &runs)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const char c = bytes[i];
+        if (uchar(c) >= 0x80)
+            return false;
+        if (c < '0' || c > '9') {
+            key += c;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        key += '\xFF';
+        runs.push_back(bytes.substr(i, end - i));
+        i = end;
+    }
+    key += '\xFE';
+    return true;
+}
+
+// Adds the value-count finding of the current line like the last one with other digits, when
+// the table and serial allow; else leaves their key in FKey (empty when they are not ASCII).
+bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
+{
+    FKey.clear();
+    FRuns.clear();
+    const auto number = [this](size_t k, qint64 n) {
+        char *const begin = FNumbers[k].data();
+        const char *end = std::to_chars(begin, begin + FNumbers[k].size(), n).ptr;
+        FRuns.emplace_back(begin, size_t(end - begin));
+    };
+    number(0, FLineNo);
+    const TValueSpan &serial = FValues.Kept[FSerialIndex];
+    if (serial.Quoted || !AddDigitRuns(FTableName, FKey, FRuns) ||
+        !AddDigitRuns(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)), FKey, FRuns)) {
+        FKey.clear();
+        return false;
+    }
+    number(1, count);
+    number(2, defined);
+    return FLastCount.Valid && FLastCount.Key == FKey && FStructure.appendLikeLast(FRuns);
+}
+
 void TFormatCheck::CheckLine()
 {
+    FLastCountMismatch = false;
     if (FValues.Count < 3) {
         AddStructure(u"第"_s + QString::number(FLineNo) + u"行, 表號, 流水號無此表定義"_s);
         return;
@@ -982,14 +1047,19 @@ void TFormatCheck::CheckLine()
     const qsizetype count = FValues.Count;
     const qsizetype defined = qsizetype(sub->Fields.size());
     if (count != defined) {
-        FLine.resize(0);
-        AppendWhere(FLine);
-        FLine += u": 欄位個數為:"_s;
-        AppendNumber(FLine, count);
-        FLine += u", 與定義的"_s;
-        AppendNumber(FLine, defined);
-        FLine += u"個欄位相異"_s;
-        FStructure.append(FLine);
+        if (!AddLikeLastCount(count, defined)) {
+            FLine.resize(0);
+            AppendWhere(FLine);
+            FLine += u": 欄位個數為:"_s;
+            AppendNumber(FLine, count);
+            FLine += u", 與定義的"_s;
+            AppendNumber(FLine, defined);
+            FLine += u"個欄位相異"_s;
+            FStructure.append(FLine);
+            FLastCount.Valid = !FKey.empty();
+            std::swap(FLastCount.Key, FKey);
+        }
+        FLastCountMismatch = true;
         FClean = false;
         FLengthsClean = false;
         if (plat::debugOutputEnabled())
@@ -1038,6 +1108,7 @@ void TFormatCheck::CheckFields(TSubTable &sub)
         const TValueSpan &v = FValues.Kept[size_t(f - 1)];
         const TFieldRule &rule = FieldRule(sub, f);
         if (v.Units > rule.Length) {
+            FLastCount.Valid = false;
             FLine.resize(0);
             AppendWhere(FLine);
             FLine += u"的第"_s;

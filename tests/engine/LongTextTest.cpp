@@ -224,6 +224,33 @@ TEST(JoinedLines, PieceTextsCountedAfterACrJoinAsTheirText)
     EXPECT_EQ(AllLines(afterLf), (QStringList{u"head"_s, u""_s, u"first"_s, u"second"_s}));
 }
 
+// A line added like the last is the last line's shape with other runs of digits; a last line
+// without that many runs, kept whole or holding a break takes none.
+TEST(TextLineList, LinesLikeTheLastWithOtherDigits)
+{
+    auto list = std::make_shared<TTextLineList>();
+    using Runs = std::vector<std::string_view>;
+    EXPECT_FALSE(list->appendLikeLast(Runs{"1"}));
+    list->append(u"第9行, 表號: K01, 流水號: A000002: 欄位個數為:24"_s);
+    EXPECT_TRUE(list->appendLikeLast(Runs{"10", "01", "000003", "7"}));
+    EXPECT_TRUE(list->appendLikeLast(Runs{"18446744073709551615", "0", "1", "123"}));
+    EXPECT_FALSE(list->appendLikeLast(Runs{"10", "01", "000003"}));
+    EXPECT_FALSE(list->appendLikeLast(Runs{"10", "01", "", "7"}));
+    QString whole = u"第9行, 表號: K01, 流水號: A000002: 欄位個數為:24\r\n"_s
+                    u"第10行, 表號: K01, 流水號: A000003: 欄位個數為:7\r\n"_s
+                    u"第18446744073709551615行, 表號: K0, 流水號: A1: 欄位個數為:123\r\n"_s;
+    for (const QString &line : {u"a\uFFFFb 1"_s, u"1\u2028 2"_s}) {
+        list->append(line);
+        EXPECT_FALSE(list->appendLikeLast(Runs{"5", "6"})) << line.toStdString();
+        whole += line + u"\r\n"_s;
+    }
+    EXPECT_EQ(list->Text(), whole);
+    TJoinedLines lines, expected;
+    lines.Append(list);
+    expected.Append(whole);
+    EXPECT_EQ(AllLines(lines), AllLines(expected));
+}
+
 TEST(TextLineList, GivesBackEveryLineAsAdded)
 {
     const QStringList added = {
