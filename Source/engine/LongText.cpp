@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +37,64 @@ quint64 ReadVarint(const char *&p, const char *end)
             break;
     }
     return value;
+}
+
+// Writes into a buffer with room for what is written, and returns the end of what was written.
+char *PutVarint(char *out, quint64 value)
+{
+    while (value >= 0x80) {
+        *out++ = char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    *out++ = char(value);
+    return out;
+}
+
+// The bytes of AppendUtf8's UTF-8 of a text.
+qsizetype Utf8Size(QStringView text)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            size += 4;
+            ++i;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
+char *PutUtf8(char *out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const e = p + text.size();
+    while (p < e) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < e && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // The part of an argument that a precision lets through.
@@ -112,9 +171,6 @@ void AppendUtf8(std::string &bytes, QStringView text)
         }
         const char16_t c = *p++;
         if (c < 0x800) {
-            bytes += char(0xC0 | (c >> 6));
-            bytes += char(0x80 | (c & 0x3F));
-        } else if (c < 0x800) {
             bytes += char(0xC0 | (c >> 6));
             bytes += char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && p < e && QChar::isLowSurrogate(*p)) {
@@ -470,10 +526,20 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
     if (qsizetype(args.size()) < pattern.ArgCount())
         throw EConvertError(QStringLiteral("Format 引數不足"));
     const qsizetype index = PatternIndex(pattern);
-    FScratch.clear();
-    AppendVarint(FScratch, quint64(index) + 1);
+    const size_t specs = pattern.FSpecs.size();
+    // Room for the piece: the pattern's number, then for each argument two counts and at most
+    // three bytes a code unit.
+    size_t room = 10;
+    for (size_t k = 0; k < specs; ++k) {
+        const TPatternArg &arg = args.begin()[k];
+        room += 20 + size_t(arg.FIsAscii ? arg.FAscii.size() : 3 * arg.FText.size());
+    }
+    if (FScratch.size() < room)
+        FScratch.resize(room);
+    char *const start = FScratch.data();
+    char *out = PutVarint(start, quint64(index) + 1);
     const TPatternArg *arg = args.begin();
-    for (size_t k = 0; k < pattern.FSpecs.size(); ++k, ++arg) {
+    for (size_t k = 0; k < specs; ++k, ++arg) {
         const TTextPattern::Spec &spec = pattern.FSpecs[k];
         FeedCounted(pattern.FLiterals[k], pattern.FLiteralCounts[k]);
         // Trailing blanks (a field filled to its width) are kept as their count.
@@ -483,9 +549,10 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
             qsizetype kept = bytes.size();
             while (kept > 0 && bytes[kept - 1] == ' ')
                 --kept;
-            AppendVarint(FScratch, quint64(size - kept));
-            AppendVarint(FScratch, quint64(kept));
-            FScratch.append(bytes.data(), size_t(kept));
+            out = PutVarint(out, quint64(size - kept));
+            out = PutVarint(out, quint64(kept));
+            std::memcpy(out, bytes.data(), size_t(kept));
+            out += kept;
             // A text of blanks and ASCII without a break counts as blanks.
             const qsizetype shown = spec.precision >= 0 ? std::min<qsizetype>(size, spec.precision) : size;
             const qsizetype fill = spec.width > shown ? spec.width - shown : 0;
@@ -496,11 +563,9 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
         qsizetype kept = text.size();
         while (kept > 0 && text.at(kept - 1) == u' ')
             --kept;
-        FArg.clear();
-        AppendUtf8(FArg, text.first(kept));
-        AppendVarint(FScratch, quint64(text.size() - kept));
-        AppendVarint(FScratch, FArg.size());
-        FScratch += FArg;
+        out = PutVarint(out, quint64(text.size() - kept));
+        out = PutVarint(out, quint64(Utf8Size(text.first(kept))));
+        out = PutUtf8(out, text.first(kept));
 
         const QStringView shown = Cut(text, spec.precision);
         const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
@@ -511,7 +576,7 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
             FeedBlanks(fill);
     }
     FeedCounted(pattern.FLiterals.back(), pattern.FLiteralCounts.back());
-    FBytes.Add(FScratch);
+    FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
 }
 

@@ -208,7 +208,7 @@ private:
 
     std::vector<std::pair<const TTextPattern *, TTextPattern>> FPatterns;
     TPieceBytes FBytes;
-    std::string FScratch, FArg;
+    std::string FScratch;
 };
 
 // Lines of a text as a read-only multi-line text box holds them: the text broken at every
