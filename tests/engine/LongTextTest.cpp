@@ -45,6 +45,7 @@ TEST(TextPattern, ComposesAsTheRuntimesFormat)
         {u"\r\n%.3s%5.2s%%%s", {u"abcdef", u"xyz", u""}},
         {u"no directive", {}},
         {u"%S", {u"upper-case directive"}},
+        {u"%s|%4s|%-3s", {u"😀é中 ", u"\xD800", u"a\xDC00"}},
     };
     for (const PatternCase &c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
