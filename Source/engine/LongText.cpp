@@ -394,16 +394,24 @@ bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
 {
     if (FLastRuns < 0 || qsizetype(runs.size()) != FLastRuns)
         return false;
-    FScratch.clear();
-    AppendVarint(FScratch, quint64(FLastShape) + 1);
+    size_t room = 10;
     for (const std::string_view run : runs) {
         if (run.empty())
             return false;
-        AppendDigits(FScratch, run.data(), run.data() + run.size());
+        room += 10 + (run.size() + 1) / 2;
+    }
+    if (FScratch.size() < room)
+        FScratch.resize(room);
+    char *const start = FScratch.data();
+    char *out = PutVarint(start, quint64(FLastShape) + 1);
+    for (const std::string_view run : runs) {
+        out = PutVarint(out, run.size());
+        for (size_t k = 0; k < run.size(); k += 2)
+            *out++ = char((run[k] - '0') << 4 | (k + 1 < run.size() ? run[k + 1] - '0' : 0));
     }
     FeedBlanks(1); // a line without a break of its own, then its CR LF
     Feed(u"\r\n");
-    FBytes.Add(FScratch);
+    FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
     return true;
 }
