@@ -550,8 +550,9 @@ void TZEL_Page130::VerifyCard03(RuleTexts &r, bool older)
         // Rule 1310: the investment total.
         const Int128 parts = Int128(a05->AsNumber()) + a16->AsNumber() + a06->AsNumber();
         if (!WithinTolerance(parts, a07->AsNumber()))
-            r.r1310.Add(format1310, {Blank, line(), a07->AsStringArg(), Blank, a05->AsStringArg(), Blank,
-                                     a16->AsStringArg(), Blank, a06->AsStringArg()});
+            r.r1310.Add(format1310,
+                        {Blank, fromLine->TextArg(), a07->AsStringArg(), Blank, a05->AsStringArg(), Blank,
+                         a16->AsStringArg(), Blank, a06->AsStringArg()});
 
         // Rule 1311: the birth year after the data year.
         if (!birthTrimmed.isEmpty() && PaddedStrToIntDef(a04) > taxYear)

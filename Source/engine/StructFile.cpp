@@ -172,6 +172,15 @@ QString TXField::AsString() const
     return padded;
 }
 
+TPatternArg TXField::TextArg() const
+{
+    Sync();
+    // A value of a separated record reads as padded with blanks, so its Text is its AsString.
+    if (FStored && FPadded && !FTextValid && IsAsciiBytes(QByteArrayView(FStored, FStoredLength)))
+        return TPatternArg::PaddedAscii(QByteArrayView(FStored, FStoredLength), FLength);
+    return TPatternArg(Text());
+}
+
 TPatternArg TXField::AsStringArg() const
 {
     Sync();

@@ -98,6 +98,8 @@ public:
     QByteArrayView Utf8() const;
     // AsString as an argument of a pattern, without a text made of an ASCII value.
     TPatternArg AsStringArg() const;
+    // Text as an argument of a pattern, the same way.
+    TPatternArg TextArg() const;
 
     int DataLen() const { return FLength; }
     const QString &DataRemark() const { return FRemark; }

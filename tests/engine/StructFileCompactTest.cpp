@@ -2,6 +2,7 @@
 // cursor must give what padding them on storing gave.
 #include "EngineModes.h"
 #include "Exceptions.h"
+#include "LongText.h"
 #include "StructFile.h"
 #include "TestHelpers.h"
 
@@ -314,6 +315,10 @@ TEST_F(StructFileCompactTest, StoredBytesReadAsTheirPaddedText)
             EXPECT_EQ(stored->AsBytes(), text.AsBytes()) << where;
             EXPECT_EQ(stored->AsFloat(), text.AsFloat()) << where;
             EXPECT_EQ(stored->Utf8(), value.toUtf8()) << where;
+            // As arguments of a pattern, read from the bytes where they are ASCII.
+            TFormattedText args(false);
+            args.Add(TTextPattern(u("%s|%s")), {stored->TextArg(), stored->AsStringArg()});
+            EXPECT_EQ(args.Text(), text.Text() + u("|") + text.AsString()) << where;
         }
     }
 }
