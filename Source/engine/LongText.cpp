@@ -455,20 +455,20 @@ TTextPattern::TTextPattern(const QString &pattern)
             literal += u'%';
             continue;
         }
-        Spec spec;
+        Directive directive;
         if (pattern.at(i) == u'-') {
-            spec.leftAlign = true;
+            directive.leftAlign = true;
             ++i;
         }
-        spec.width = plat::readFormatNumber(pattern, i);
+        directive.width = plat::readFormatNumber(pattern, i);
         if (i < pattern.size() && pattern.at(i) == u'.') {
             ++i;
-            spec.precision = std::max(0, plat::readFormatNumber(pattern, i));
+            directive.precision = std::max(0, plat::readFormatNumber(pattern, i));
         }
         if (i >= pattern.size() || pattern.at(i).toLower() != u's')
             throw EConvertError(QStringLiteral("Format 格式字串無效"));
         FLiterals.push_back(std::exchange(literal, QString()));
-        FSpecs.push_back(spec);
+        FDirectives.push_back(directive);
     }
     FLiterals.push_back(literal);
     for (const QString &text : FLiterals) {
@@ -481,15 +481,16 @@ TTextPattern::TTextPattern(const QString &pattern)
 
 void TTextPattern::Compose(QString &out, const std::vector<QString> &args) const
 {
-    for (size_t k = 0; k < FSpecs.size(); ++k) {
+    for (size_t k = 0; k < FDirectives.size(); ++k) {
         out += FLiterals[k];
-        const Spec &spec = FSpecs[k];
-        const QStringView arg = Cut(k < args.size() ? QStringView(args[k]) : QStringView(), spec.precision);
-        const qsizetype fill = spec.width > arg.size() ? spec.width - arg.size() : 0;
-        if (!spec.leftAlign)
+        const Directive &directive = FDirectives[k];
+        const QStringView arg =
+            Cut(k < args.size() ? QStringView(args[k]) : QStringView(), directive.precision);
+        const qsizetype fill = directive.width > arg.size() ? directive.width - arg.size() : 0;
+        if (!directive.leftAlign)
             out.append(QString(fill, u' '));
         out += arg;
-        if (spec.leftAlign)
+        if (directive.leftAlign)
             out.append(QString(fill, u' '));
     }
     out += FLiterals.back();
@@ -534,11 +535,11 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
     if (qsizetype(args.size()) < pattern.ArgCount())
         throw EConvertError(QStringLiteral("Format 引數不足"));
     const qsizetype index = PatternIndex(pattern);
-    const size_t specs = pattern.FSpecs.size();
+    const size_t directives = pattern.FDirectives.size();
     // Room for the piece: the pattern's number, then for each argument two counts and at most
     // three bytes a code unit.
     size_t room = 10;
-    for (size_t k = 0; k < specs; ++k) {
+    for (size_t k = 0; k < directives; ++k) {
         const TPatternArg &arg = args.begin()[k];
         room += 20 + size_t(arg.FIsAscii ? arg.FAscii.size() : 3 * arg.FText.size());
     }
@@ -547,8 +548,8 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
     char *const start = FScratch.data();
     char *out = PutVarint(start, quint64(index) + 1);
     const TPatternArg *arg = args.begin();
-    for (size_t k = 0; k < specs; ++k, ++arg) {
-        const TTextPattern::Spec &spec = pattern.FSpecs[k];
+    for (size_t k = 0; k < directives; ++k, ++arg) {
+        const TTextPattern::Directive &directive = pattern.FDirectives[k];
         FeedCounted(pattern.FLiterals[k], pattern.FLiteralCounts[k]);
         // Trailing blanks (a field filled to its width) are kept as their count.
         if (arg->FIsAscii) {
@@ -562,8 +563,9 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
             std::memcpy(out, bytes.data(), size_t(kept));
             out += kept;
             // A text of blanks and ASCII without a break counts as blanks.
-            const qsizetype shown = spec.precision >= 0 ? std::min<qsizetype>(size, spec.precision) : size;
-            const qsizetype fill = spec.width > shown ? spec.width - shown : 0;
+            const qsizetype shown =
+                directive.precision >= 0 ? std::min<qsizetype>(size, directive.precision) : size;
+            const qsizetype fill = directive.width > shown ? directive.width - shown : 0;
             FeedBlanks(fill + shown);
             continue;
         }
@@ -575,12 +577,12 @@ void TFormattedText::Add(const TTextPattern &pattern, std::initializer_list<TPat
         out = PutVarint(out, quint64(Utf8Size(text.first(kept))));
         out = PutUtf8(out, text.first(kept));
 
-        const QStringView shown = Cut(text, spec.precision);
-        const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
-        if (!spec.leftAlign)
+        const QStringView shown = Cut(text, directive.precision);
+        const qsizetype fill = directive.width > shown.size() ? directive.width - shown.size() : 0;
+        if (!directive.leftAlign)
             FeedBlanks(fill);
         Feed(shown);
-        if (spec.leftAlign)
+        if (directive.leftAlign)
             FeedBlanks(fill);
     }
     FeedCounted(pattern.FLiterals.back(), pattern.FLiteralCounts.back());
@@ -600,7 +602,7 @@ void TFormattedText::AppendPiece(qsizetype i, QString &out) const
     }
     const TTextPattern &pattern = FPatterns[size_t(kind - 1)].second;
     QString arg;
-    for (size_t k = 0; k < pattern.FSpecs.size(); ++k) {
+    for (size_t k = 0; k < pattern.FDirectives.size(); ++k) {
         const qsizetype blanks = qsizetype(ReadVarint(p, end));
         const qsizetype length = qsizetype(ReadVarint(p, end));
         arg.resize(0);
@@ -608,13 +610,13 @@ void TFormattedText::AppendPiece(qsizetype i, QString &out) const
         p += length;
         arg.append(QString(blanks, u' '));
         out += pattern.FLiterals[k];
-        const TTextPattern::Spec &spec = pattern.FSpecs[k];
-        const QStringView shown = Cut(arg, spec.precision);
-        const qsizetype fill = spec.width > shown.size() ? spec.width - shown.size() : 0;
-        if (!spec.leftAlign && fill > 0)
+        const TTextPattern::Directive &directive = pattern.FDirectives[k];
+        const QStringView shown = Cut(arg, directive.precision);
+        const qsizetype fill = directive.width > shown.size() ? directive.width - shown.size() : 0;
+        if (!directive.leftAlign && fill > 0)
             out.append(QString(fill, u' '));
         out += shown;
-        if (spec.leftAlign && fill > 0)
+        if (directive.leftAlign && fill > 0)
             out.append(QString(fill, u' '));
     }
     out += pattern.FLiterals.back();

@@ -149,20 +149,20 @@ class TTextPattern
 {
 public:
     explicit TTextPattern(const QString &pattern); // raises EConvertError for another directive
-    qsizetype ArgCount() const { return qsizetype(FSpecs.size()); }
+    qsizetype ArgCount() const { return qsizetype(FDirectives.size()); }
     // The pattern's text with the arguments put in, as format() puts them.
     void Compose(QString &out, const std::vector<QString> &args) const;
 
 private:
     friend class TFormattedText;
-    struct Spec
+    struct Directive
     {
         int width = -1;
         int precision = -1;
         bool leftAlign = false;
     };
-    std::vector<QString> FLiterals; // one more than FSpecs: the text around the directives
-    std::vector<Spec> FSpecs;
+    std::vector<QString> FLiterals; // one more than FDirectives: the text around the directives
+    std::vector<Directive> FDirectives;
     // What each literal adds to a line-break count, fed after anything but a CR and after one.
     std::vector<std::array<TLineBreakCounter, 2>> FLiteralCounts;
 };
