@@ -713,22 +713,15 @@ void TZLBArchive::RunWriter(const Writer &writer)
 
 void TZLBArchive::AddFile(const QString &Filename)
 {
-    RequireOpen();
-    const TZLBFileRec names = EntryNamesFor(Filename);
-    if (FindEntry(fArchiveRegistry, names) >= 0)
-        throw EZLBError(QStringLiteral("File already exists"));
-    RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
-        entries = CopyExistingBodies(temp);
-        const QByteArray data = readSource(Filename);
-        TZLBFileRec rec = names;
-        AppendBody(temp, data, rec, ifAdding, plat::format(QStringLiteral("Updating %s"), {Filename}));
-        entries.push_back(rec);
-        return true;
-    });
-    FinalProgress();
+    AddBody(Filename, [&Filename] { return readSource(Filename); });
 }
 
 void TZLBArchive::AddStream(const QString &Filename, QIODevice *InStream)
+{
+    AddBody(Filename, [InStream] { return readStream(InStream); });
+}
+
+void TZLBArchive::AddBody(const QString &Filename, const std::function<QByteArray()> &read)
 {
     RequireOpen();
     const TZLBFileRec names = EntryNamesFor(Filename);
@@ -736,7 +729,7 @@ void TZLBArchive::AddStream(const QString &Filename, QIODevice *InStream)
         throw EZLBError(QStringLiteral("File already exists"));
     RunWriter([&](plat::SafeFileWriter &temp, std::vector<TZLBFileRec> &entries) {
         entries = CopyExistingBodies(temp);
-        const QByteArray data = readStream(InStream);
+        const QByteArray data = read();
         TZLBFileRec rec = names;
         AppendBody(temp, data, rec, ifAdding, plat::format(QStringLiteral("Updating %s"), {Filename}));
         entries.push_back(rec);

@@ -159,6 +159,8 @@ private:
                     const QString &text);
     std::vector<TZLBFileRec> CopyExistingBodies(plat::SafeFileWriter &temp);
     void CopyBody(QFile &source, plat::SafeFileWriter &temp, TZLBFileRec &rec);
+    // Adds a new entry of that name whose contents read gives.
+    void AddBody(const QString &Filename, const std::function<QByteArray()> &read);
     void ReplaceBody(int index, const QString &Filename, const std::function<QByteArray()> &read);
     QByteArray Deflate(const QByteArray &data, int level);
     void ExtractEntry(int index, QIODevice &target, bool crcMismatchIsCorrupt);
