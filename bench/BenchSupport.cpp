@@ -185,6 +185,26 @@ long long ArgValue(int argc, char **argv, const char *name, long long fallback)
     return fallback;
 }
 
+const char *ArgText(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+qint64 CountLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    QByteArray block;
+    while (!(block = file.read(1 << 20)).isEmpty())
+        lines += block.count('\n');
+    return lines;
+}
+
 std::vector<qint64> ArgList(int argc, char **argv, const char *name, std::vector<qint64> fallback)
 {
     for (int i = 1; i + 1 < argc; ++i) {

@@ -48,6 +48,10 @@ TCommandRun RunAwk25(const QString &path);
 
 // "--name value" among the arguments, else the fallback.
 long long ArgValue(int argc, char **argv, const char *name, long long fallback);
+// "--name value" among the arguments, else nullptr.
+const char *ArgText(int argc, char **argv, const char *name);
+// The LF of a file.
+qint64 CountLines(const QString &path);
 // "--name a,b,c" among the arguments, else the fallback.
 std::vector<qint64> ArgList(int argc, char **argv, const char *name, std::vector<qint64> fallback);
 // "--cases 0,1,2": the cases by their place in AllBenchCases, else all of them.

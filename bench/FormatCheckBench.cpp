@@ -3,6 +3,7 @@
 // size; then the same at growing sizes, per line and per byte. The files live in a temporary
 // folder that is removed at the end.
 //   bench_formatcheck [--runs N] [--lines N] [--growth 10000,100000,1000000,3000000] [--cases 0,1,2]
+//   bench_formatcheck --file FILE.K01 [--runs N]   times the check of a file of one's own
 #include "BenchSupport.h"
 #include "Exceptions.h"
 #include "LongText.h"
@@ -122,6 +123,13 @@ int main(int argc, char **argv)
             "largest of the runs\n",
             runs);
         std::printf("%-34s %9s %7s\n", "case", "investors", "MB");
+        if (const char *file = ArgText(argc, argv, "--file")) {
+            const QString path = QString::fromLocal8Bit(file);
+            if (!QFileInfo(path).isFile())
+                throw std::runtime_error(std::string("no such file: ") + file);
+            PrintRow(file, Measure(path, CountLines(path), defs, runs));
+            return 0;
+        }
         for (TBenchCase c : cases)
             PrintRow(BenchCaseName(c), MeasureCase(dir, lines, c, defs, runs));
         for (TBenchCase c : cases) {

@@ -14,6 +14,14 @@
 // separator, line breaks, the double quote, bytes outside ASCII); these find them sixteen
 // bytes at a time.
 
+// A loop over the masks that counts and finds bits: built a second time for processors that
+// have instructions for it (x86-64-v3), the one that fits chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define K01_HOT_LOOP [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define K01_HOT_LOOP
+#endif
+
 // Bit i of each mask stands for byte i of a block of sixteen.
 struct TByteBlock
 {

@@ -406,11 +406,21 @@ bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
     char *out = PutVarint(start, quint64(FLastShape) + 1);
     for (const std::string_view run : runs) {
         out = PutVarint(out, run.size());
-        for (size_t k = 0; k < run.size(); k += 2)
-            *out++ = char((run[k] - '0') << 4 | (k + 1 < run.size() ? run[k + 1] - '0' : 0));
+        const char *digit = run.data();
+        for (size_t pairs = run.size() / 2; pairs > 0; --pairs, digit += 2)
+            *out++ = char((digit[0] - '0') << 4 | (digit[1] - '0'));
+        if (run.size() % 2 != 0)
+            *out++ = char((digit[0] - '0') << 4);
     }
-    FeedBlanks(1); // a line without a break of its own, then its CR LF
-    Feed(u"\r\n");
+    // A line without a break of its own, then its CR LF.
+    static const std::array<TLineBreakCounter, 2> kCrLf = [] {
+        std::array<TLineBreakCounter, 2> counts{TLineBreakCounter(false), TLineBreakCounter(true)};
+        for (TLineBreakCounter &count : counts)
+            count.Feed(u"\r\n");
+        return counts;
+    }();
+    FeedBlanks(1);
+    FeedCounted(u"\r\n", kCrLf);
     FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
     return true;

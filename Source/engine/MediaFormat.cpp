@@ -273,6 +273,11 @@ struct TPlainSplit
     qsizetype LastHigh; // of the last byte of 0x80 or above before the word
     qsizetype Count = 0;
     bool TooLong = false;
+    // The bytes outside ASCII from the first of a run to its last (ASCII between them is UTF-8
+    // too), validated when the run is over: a run goes on into the next word only when that
+    // word starts with one. None: RunFirst < 0.
+    qsizetype RunFirst = -1;
+    qsizetype RunLast = -2;
 };
 
 [[gnu::always_inline]] inline void AddPlain(TPlainSplit &s, qsizetype at, qsizetype units)
@@ -286,13 +291,18 @@ struct TPlainSplit
 }
 
 // The units of the value that ends at `at` in the word at wordBase; one with a byte outside
-// ASCII is validated.
-[[gnu::always_inline]] inline qsizetype UnitsTo(const TPlainSplit &s, qsizetype at, quint64 high,
+// ASCII is validated, and with it the run of such bytes that lies inside it.
+[[gnu::always_inline]] inline qsizetype UnitsTo(TPlainSplit &s, qsizetype at, quint64 high,
                                                 qsizetype wordBase)
 {
     const quint64 below = high & ((quint64(1) << (at - wordBase)) - 1);
     const qsizetype highBefore = below ? wordBase + 63 - std::countl_zero(below) : s.LastHigh;
-    return highBefore < s.ValueBegin ? at - s.ValueBegin : Utf8ValueUnits(s.Base + s.ValueBegin, s.Base + at);
+    if (highBefore < s.ValueBegin)
+        return at - s.ValueBegin;
+    const qsizetype units = Utf8ValueUnits(s.Base + s.ValueBegin, s.Base + at);
+    if (s.RunFirst >= s.ValueBegin && s.RunLast < at)
+        s.RunFirst = -1;
+    return units;
 }
 
 // A value whose bytes may not be its code units, or that is kept: its units exactly, kept
@@ -316,8 +326,8 @@ struct TPlainSplit
 // has units is counted exactly. Returns the end of the line's text, or nullptr for a line
 // that holds a double quote, which the reader of quoted values splits. A line that runs to
 // end is split only when the text ends there (final); else end is returned at once.
-const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *end, bool final,
-                           TLineValues &values)
+K01_HOT_LOOP const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *end, bool final,
+                                        TLineValues &values)
 {
     values.Clear();
     const char *base = masks.Base();
@@ -327,15 +337,10 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
         return end; // nothing left: no value
     TPlainSplit s{base,  values,   qsizetype(values.Limit), values.Lengths, values.LengthCount,
                   start, start - 1};
-    // The bytes outside ASCII from the first of a run to its last (ASCII between them is
-    // UTF-8 too), validated when the run is over: a run goes on into the next word only when
-    // that word starts with one.
-    qsizetype runFirst = -1;
-    qsizetype runLast = -2;
     const auto closeRun = [&] {
-        if (runFirst >= 0)
-            Utf8ValueUnits(base + runFirst, base + runLast + 1);
-        runFirst = -1;
+        if (s.RunFirst >= 0)
+            Utf8ValueUnits(base + s.RunFirst, base + s.RunLast + 1);
+        s.RunFirst = -1;
     };
     const auto done = [&](const char *lineEnd) {
         closeRun();
@@ -353,16 +358,22 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
         quint64 bars = masks.Bars(word) & before;
         if (high != 0) {
             const qsizetype first = wordBase + std::countr_zero(high);
-            if (first != runLast + 1) {
+            if (first != s.RunLast + 1) {
                 closeRun();
-                runFirst = first;
+                s.RunFirst = first;
             }
-            runLast = wordBase + 63 - std::countl_zero(high);
+            s.RunLast = wordBase + 63 - std::countl_zero(high);
+        }
+        if (bars != 0 && s.Count >= s.Limit && s.Count >= s.LengthCount) {
+            // Values neither kept nor compared with a length: only counted.
+            s.Count += std::popcount(bars);
+            s.ValueBegin = wordBase + 64 - std::countl_zero(bars);
+            bars = 0;
         }
         // The lengths have room for the 64 values a word can end past the last field.
         const qint64 *lengths = s.Count <= s.LengthCount ? s.Lengths + s.Count : kNoLengths.data();
         for (qsizetype k = 0; bars != 0; bars &= bars - 1, ++k) {
-            const qsizetype at = wordBase + unsigned(std::countr_zero(bars));
+            const qsizetype at = wordBase + std::countr_zero(bars);
             if (s.Count < s.Limit || at - s.ValueBegin > lengths[k]) {
                 AddExactly(s, at, high, wordBase, lengths[k]);
                 continue;
@@ -380,7 +391,7 @@ const char *SplitPlainLine(const TTextMasks &masks, const char *p, const char *e
             return done(base + at);
         }
         if (high != 0)
-            s.LastHigh = runLast;
+            s.LastHigh = s.RunLast;
         if (wordBase + 64 >= size) {
             if (!final)
                 return end;
@@ -763,6 +774,11 @@ private:
     {
         bool Valid = false;
         std::string Key; // table and serial, each run of digits one mark
+        // When its serial was digits only: its table and the runs of digits in it, for a
+        // line of the same table whose serial is digits only has the same key.
+        bool DigitSerial = false;
+        std::string Table;
+        std::vector<std::string> TableRuns;
     } FLastCount;
     std::string FKey;
     std::vector<std::string_view> FRuns;
@@ -884,7 +900,19 @@ TTable *TFormatCheck::LookUpTable(std::string_view name)
 quint64 PackedKey(std::string_view key)
 {
     quint64 packed = 0;
-    std::memcpy(&packed, key.data(), std::min<size_t>(key.size(), sizeof packed));
+    const size_t size = key.size();
+    if (size >= sizeof packed) {
+        std::memcpy(&packed, key.data(), sizeof packed);
+    } else if (size >= 4) {
+        // Two words of four that overlap where the key is shorter than eight.
+        quint32 low = 0, high = 0;
+        std::memcpy(&low, key.data(), 4);
+        std::memcpy(&high, key.data() + size - 4, 4);
+        packed = quint64(low) | quint64(high) << (8 * (size - 4));
+    } else {
+        for (size_t i = 0; i < size; ++i)
+            packed |= quint64(uchar(key[i])) << (8 * i);
+    }
     return packed;
 }
 
@@ -976,6 +1004,18 @@ void TFormatCheck::FindTableAndSerial()
     FSerial = ValueBytes(values[FSerialIndex], FSerialScratch);
 }
 
+// Whether the bytes are ASCII digits, at least one.
+bool IsDigitRun(std::string_view bytes)
+{
+    if (bytes.empty())
+        return false;
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
 // Appends the characters of ASCII bytes to key, each run of digits as one mark, and the runs to
 // runs; false for bytes that are not ASCII.
 bool AddDigitRuns(std::string_view bytes, std::string &key, std::vector<std::string_view> &runs)
@@ -1013,6 +1053,19 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
     };
     number(0, FLineNo);
     const TValueSpan &serial = FValues.Kept[FSerialIndex];
+    const std::string_view serialBytes(serial.Begin, size_t(serial.End - serial.Begin));
+    const bool digitSerial = !serial.Quoted && IsDigitRun(serialBytes);
+    if (digitSerial && FLastCount.Valid && FLastCount.DigitSerial && FTableName == FLastCount.Table) {
+        // The key of the last: its runs are the table's and the serial.
+        for (const std::string &run : FLastCount.TableRuns)
+            FRuns.emplace_back(run);
+        FRuns.push_back(serialBytes);
+        number(1, count);
+        number(2, defined);
+        if (FStructure.appendLikeLast(FRuns))
+            return true;
+        FRuns.resize(1);
+    }
     if (serial.Quoted || !AddDigitRuns(FTableName, FKey, FRuns) ||
         !AddDigitRuns(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)), FKey, FRuns)) {
         FKey.clear();
@@ -1058,6 +1111,22 @@ void TFormatCheck::CheckLine()
             FStructure.append(FLine);
             FLastCount.Valid = !FKey.empty();
             std::swap(FLastCount.Key, FKey);
+            const TValueSpan &serial = FValues.Kept[FSerialIndex];
+            FLastCount.DigitSerial =
+                FLastCount.Valid &&
+                IsDigitRun(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)));
+            if (FLastCount.DigitSerial && FLastCount.Table != FTableName) {
+                FLastCount.Table = FTableName;
+                FLastCount.TableRuns.clear();
+                for (size_t i = 0; i < FTableName.size();) {
+                    size_t end = i;
+                    while (end < FTableName.size() && FTableName[end] >= '0' && FTableName[end] <= '9')
+                        ++end;
+                    if (end > i)
+                        FLastCount.TableRuns.emplace_back(FTableName.substr(i, end - i));
+                    i = std::max(end, i + 1);
+                }
+            }
         }
         FLastCountMismatch = true;
         FClean = false;
