@@ -364,15 +364,15 @@ K01_HOT_LOOP const char *SplitPlainLine(const TTextMasks &masks, const char *p, 
             }
             s.RunLast = wordBase + 63 - std::countl_zero(high);
         }
-        if (bars != 0 && s.Count >= s.Limit && s.Count >= s.LengthCount) {
-            // Values neither kept nor compared with a length: only counted.
-            s.Count += std::popcount(bars);
-            s.ValueBegin = wordBase + 64 - std::countl_zero(bars);
-            bars = 0;
-        }
         // The lengths have room for the 64 values a word can end past the last field.
         const qint64 *lengths = s.Count <= s.LengthCount ? s.Lengths + s.Count : kNoLengths.data();
         for (qsizetype k = 0; bars != 0; bars &= bars - 1, ++k) {
+            if (s.Count >= s.Limit && s.Count >= s.LengthCount) {
+                // Values neither kept nor compared with a length: only counted.
+                s.Count += std::popcount(bars);
+                s.ValueBegin = wordBase + 64 - std::countl_zero(bars);
+                break;
+            }
             const qsizetype at = wordBase + std::countr_zero(bars);
             if (s.Count < s.Limit || at - s.ValueBegin > lengths[k]) {
                 AddExactly(s, at, high, wordBase, lengths[k]);
@@ -782,7 +782,11 @@ private:
     } FLastCount;
     std::string FKey;
     std::vector<std::string_view> FRuns;
+    // The line number, count and definition's count of the last value-count finding, as
+    // digits, so that the next one's are made from them.
     std::array<std::array<char, 24>, 3> FNumbers{};
+    std::array<qint64, 3> FNumberValues{-1, -1, -1};
+    std::array<size_t, 3> FNumberSizes{};
     bool FLastCountMismatch = false; // the last line had the wrong count of values
     bool FClean = true;
     bool FSplitClean = true;
@@ -1048,8 +1052,24 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
     FRuns.clear();
     const auto number = [this](size_t k, qint64 n) {
         char *const begin = FNumbers[k].data();
-        const char *end = std::to_chars(begin, begin + FNumbers[k].size(), n).ptr;
-        FRuns.emplace_back(begin, size_t(end - begin));
+        size_t &size = FNumberSizes[k];
+        if (n == FNumberValues[k] + 1 && n > 0) {
+            // One more: the last digits that are 9 become 0, the one before them one more.
+            size_t i = size;
+            while (i > 0 && begin[i - 1] == '9')
+                begin[--i] = '0';
+            if (i > 0) {
+                ++begin[i - 1];
+            } else {
+                std::memmove(begin + 1, begin, size);
+                begin[0] = '1';
+                ++size;
+            }
+        } else if (n != FNumberValues[k]) {
+            size = size_t(std::to_chars(begin, begin + FNumbers[k].size(), n).ptr - begin);
+        }
+        FNumberValues[k] = n;
+        FRuns.emplace_back(begin, size);
     };
     number(0, FLineNo);
     const TValueSpan &serial = FValues.Kept[FSerialIndex];
