@@ -782,6 +782,7 @@ private:
     } FLastCount;
     std::string FKey;
     std::vector<std::string_view> FRuns;
+    size_t FTableRuns = 0; // of FRuns after the line number: the table's
     // The line number, count and definition's count of the last value-count finding, as
     // digits, so that the next one's are made from them.
     std::array<std::array<char, 24>, 3> FNumbers{};
@@ -1086,8 +1087,12 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
             return true;
         FRuns.resize(1);
     }
-    if (serial.Quoted || !AddDigitRuns(FTableName, FKey, FRuns) ||
-        !AddDigitRuns(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)), FKey, FRuns)) {
+    if (serial.Quoted || !AddDigitRuns(FTableName, FKey, FRuns)) {
+        FKey.clear();
+        return false;
+    }
+    FTableRuns = FRuns.size() - 1;
+    if (!AddDigitRuns(serialBytes, FKey, FRuns)) {
         FKey.clear();
         return false;
     }
@@ -1137,15 +1142,7 @@ void TFormatCheck::CheckLine()
                 IsDigitRun(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)));
             if (FLastCount.DigitSerial && FLastCount.Table != FTableName) {
                 FLastCount.Table = FTableName;
-                FLastCount.TableRuns.clear();
-                for (size_t i = 0; i < FTableName.size();) {
-                    size_t end = i;
-                    while (end < FTableName.size() && FTableName[end] >= '0' && FTableName[end] <= '9')
-                        ++end;
-                    if (end > i)
-                        FLastCount.TableRuns.emplace_back(FTableName.substr(i, end - i));
-                    i = std::max(end, i + 1);
-                }
+                FLastCount.TableRuns.assign(FRuns.begin() + 1, FRuns.begin() + 1 + qsizetype(FTableRuns));
             }
         }
         FLastCountMismatch = true;
