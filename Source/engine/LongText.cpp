@@ -306,6 +306,38 @@ namespace {
 // Shapes kept at most; a line of a new shape beyond them is kept as it is.
 constexpr size_t kMaxShapes = 4096;
 constexpr char16_t kDigitsMark = 0xFFFF; // where a run of digits stood (never in a text of ours)
+// A line added by appendNext is kept as this plus the bits of its incremented runs; at most
+// this many follow a line kept with its digits, so that reading one goes back a few lines.
+constexpr quint64 kNextTag = kMaxShapes + 1;
+constexpr int kMaxNextInRow = 15;
+constexpr int kMaxNextRuns = 62;
+
+// What CR LF adds to a line-break count, after anything but a CR and after one.
+const std::array<TLineBreakCounter, 2> &CrLfCounts()
+{
+    static const std::array<TLineBreakCounter, 2> counts = [] {
+        std::array<TLineBreakCounter, 2> made{TLineBreakCounter(false), TLineBreakCounter(true)};
+        for (TLineBreakCounter &count : made)
+            count.Feed(u"\r\n");
+        return made;
+    }();
+    return counts;
+}
+
+} // namespace
+
+void IncrementDigits(std::string &digits)
+{
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i > 0)
+        ++digits[i - 1];
+    else
+        digits.insert(digits.begin(), '1');
+}
+
+namespace {
 
 bool IsAsciiDigit(char16_t c)
 {
@@ -376,6 +408,7 @@ void TTextLineList::append(QStringView line)
         }
     }
     FLastRuns = -1;
+    FNextInRow = 0;
     if (index < 0) {
         AppendVarint(FScratch, 0);
         AppendUtf8(FScratch, line);
@@ -413,28 +446,41 @@ bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
             *out++ = char((digit[0] - '0') << 4);
     }
     // A line without a break of its own, then its CR LF.
-    static const std::array<TLineBreakCounter, 2> kCrLf = [] {
-        std::array<TLineBreakCounter, 2> counts{TLineBreakCounter(false), TLineBreakCounter(true)};
-        for (TLineBreakCounter &count : counts)
-            count.Feed(u"\r\n");
-        return counts;
-    }();
     FeedBlanks(1);
-    FeedCounted(u"\r\n", kCrLf);
+    FeedCounted(u"\r\n", CrLfCounts());
     FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
+    FNextInRow = 0;
+    return true;
+}
+
+bool TTextLineList::appendNext(quint64 incremented)
+{
+    if (FLastRuns < 0 || FLastRuns > kMaxNextRuns || FNextInRow >= kMaxNextInRow ||
+        (incremented >> FLastRuns) != 0)
+        return false;
+    char record[12];
+    const char *end = PutVarint(record, kNextTag + incremented);
+    FeedBlanks(1);
+    FeedCounted(u"\r\n", CrLfCounts());
+    FBytes.Add(std::string_view(record, size_t(end - record)));
+    PieceAdded();
+    ++FNextInRow;
     return true;
 }
 
 void TTextLineList::AppendPiece(qsizetype i, QString &out) const
 {
-    const std::string_view bytes = FBytes.Piece(i);
+    std::string_view bytes = FBytes.Piece(i);
     const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    const quint64 shape = ReadVarint(p, end);
+    const char *end = p + bytes.size();
+    quint64 shape = ReadVarint(p, end);
     if (shape == 0) {
         AppendFromUtf8(out, p, end);
-    } else {
+        out += u"\r\n";
+        return;
+    }
+    if (shape < kNextTag) {
         for (const QChar c : FShapes[size_t(shape - 1)]) {
             if (c.unicode() != kDigitsMark) {
                 out += c;
@@ -447,6 +493,45 @@ void TTextLineList::AppendPiece(qsizetype i, QString &out) const
                     out += QChar(u'0' + (uchar(*p) & 0x0F));
             }
         }
+        out += u"\r\n";
+        return;
+    }
+    // A line added by appendNext: the runs of the line with its digits before it, counted up
+    // line by line.
+    qsizetype first = i;
+    do {
+        bytes = FBytes.Piece(--first);
+        p = bytes.data();
+        end = p + bytes.size();
+        shape = ReadVarint(p, end);
+    } while (shape >= kNextTag);
+    std::vector<std::string> runs;
+    for (const QChar c : FShapes[size_t(shape - 1)]) {
+        if (c.unicode() != kDigitsMark)
+            continue;
+        const qsizetype count = qsizetype(ReadVarint(p, end));
+        std::string &run = runs.emplace_back();
+        for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+            run += char('0' + (uchar(*p) >> 4));
+            if (k + 1 < count)
+                run += char('0' + (uchar(*p) & 0x0F));
+        }
+    }
+    for (qsizetype k = first + 1; k <= i; ++k) {
+        const std::string_view next = FBytes.Piece(k);
+        const char *q = next.data();
+        const quint64 incremented = ReadVarint(q, q + next.size()) - kNextTag;
+        for (size_t run = 0; run < runs.size(); ++run) {
+            if ((incremented >> run) & 1)
+                IncrementDigits(runs[run]);
+        }
+    }
+    size_t run = 0;
+    for (const QChar c : FShapes[size_t(shape - 1)]) {
+        if (c.unicode() != kDigitsMark)
+            out += c;
+        else
+            out += QLatin1StringView(runs[run++]);
     }
     out += u"\r\n";
 }

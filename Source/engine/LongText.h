@@ -54,6 +54,9 @@ private:
 void AppendUtf8(std::string &bytes, QStringView text);
 void AppendFromUtf8(QString &out, const char *begin, const char *end);
 
+// Adds one to a run of decimal digits: "0099" becomes "0100", "99" "100".
+void IncrementDigits(std::string &digits);
+
 // The bytes of pieces in blocks of a mebibyte, so that growing never copies what is stored.
 class TPieceBytes
 {
@@ -131,6 +134,12 @@ public:
     // false, and nothing added, when the last line is not kept by its shape, holds a line
     // break, or has another number of runs.
     bool appendLikeLast(const std::vector<std::string_view> &runs);
+    // A line of the last line's shape whose runs of digits are the last line's, those of the
+    // bits set in `incremented` (bit k for run k) one more (IncrementDigits); kept in a few
+    // bytes. False, and nothing added, when
+    // appendLikeLast would take none, or after some such lines in a row: the next is then
+    // added with its digits.
+    bool appendNext(quint64 incremented);
     bool isEmpty() const { return PieceCount() == 0; }
     void AppendPiece(qsizetype i, QString &out) const override;
 
@@ -142,6 +151,7 @@ private:
     QString FShape;
     qsizetype FLastShape = -1; // of the last line added
     qsizetype FLastRuns = -1;  // of digits in the last line, when another can be added like it
+    int FNextInRow = 0;        // lines added by appendNext since the last with its digits
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").

@@ -681,6 +681,7 @@ class TReportLines
 public:
     void append(QStringView line) { FLines->append(line); }
     bool appendLikeLast(const std::vector<std::string_view> &runs) { return FLines->appendLikeLast(runs); }
+    bool appendNext(quint64 incremented) { return FLines->appendNext(incremented); }
     bool isEmpty() const { return FLines->isEmpty(); }
     std::shared_ptr<const TPieceText> Lines() const { return FLines; }
 
@@ -779,15 +780,15 @@ private:
         bool DigitSerial = false;
         std::string Table;
         std::vector<std::string> TableRuns;
+        std::array<char, 32> Serial{}; // then, when it has at most 32 digits
+        size_t SerialSize = 0;
     } FLastCount;
     std::string FKey;
     std::vector<std::string_view> FRuns;
     size_t FTableRuns = 0; // of FRuns after the line number: the table's
-    // The line number, count and definition's count of the last value-count finding, as
-    // digits, so that the next one's are made from them.
     std::array<std::array<char, 24>, 3> FNumbers{};
+    // The line number, count and definition's count of the last value-count finding.
     std::array<qint64, 3> FNumberValues{-1, -1, -1};
-    std::array<size_t, 3> FNumberSizes{};
     bool FLastCountMismatch = false; // the last line had the wrong count of values
     bool FClean = true;
     bool FSplitClean = true;
@@ -1009,6 +1010,42 @@ void TFormatCheck::FindTableAndSerial()
     FSerial = ValueBytes(values[FSerialIndex], FSerialScratch);
 }
 
+// Whether two short texts have the same bytes; without a library call.
+bool SameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the digits of now are those of last plus one ("0099", "0100"; "99", "100").
+bool IsNextDigits(std::string_view last, std::string_view now)
+{
+    size_t i = last.size();
+    size_t k = now.size();
+    if (k != i && k != i + 1)
+        return false;
+    // The 9s at the end of last are 0s in now.
+    while (i > 0 && last[i - 1] == '9') {
+        if (now[--k] != '0')
+            return false;
+        --i;
+    }
+    if (i == 0) // all 9s: now is a 1 and as many 0s
+        return k == 1 && now[0] == '1';
+    if (k != i || now[i - 1] != last[i - 1] + 1)
+        return false;
+    for (size_t j = 0; j + 1 < i; ++j) {
+        if (now[j] != last[j])
+            return false;
+    }
+    return true;
+}
+
 // Whether the bytes are ASCII digits, at least one.
 bool IsDigitRun(std::string_view bytes)
 {
@@ -1049,34 +1086,43 @@ bool AddDigitRuns(std::string_view bytes, std::string &key, std::vector<std::str
 // the table and serial allow; else leaves their key in FKey (empty when they are not ASCII).
 bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
 {
+    const std::array<qint64, 3> last = FNumberValues;
+    FNumberValues = {FLineNo, count, defined};
+    const TValueSpan &serial = FValues.Kept[FSerialIndex];
+    const std::string_view serialBytes(serial.Begin, size_t(serial.End - serial.Begin));
+    const bool digitSerial = !serial.Quoted && IsDigitRun(serialBytes);
+    const bool likeLast =
+        digitSerial && FLastCount.Valid && FLastCount.DigitSerial && SameBytes(FTableName, FLastCount.Table);
+    if (likeLast) {
+        // The next line, its serial and counts the last one's or one more: kept as which.
+        const size_t serialRun = 1 + FLastCount.TableRuns.size();
+        quint64 incremented = FLineNo == last[0] + 1 ? 1 : 0;
+        bool next = incremented != 0;
+        const auto stepOf = [&](size_t run, qint64 n, qint64 last) {
+            if (n == last + 1)
+                incremented |= quint64(1) << run;
+            else if (n != last)
+                next = false;
+        };
+        const std::string_view lastSerial(FLastCount.Serial.data(), FLastCount.SerialSize);
+        if (IsNextDigits(lastSerial, serialBytes))
+            incremented |= quint64(1) << serialRun;
+        else if (!SameBytes(lastSerial, serialBytes))
+            next = false;
+        stepOf(serialRun + 1, count, last[1]);
+        stepOf(serialRun + 2, defined, last[2]);
+        if (next && serialRun + 2 < 64 && FStructure.appendNext(incremented))
+            return true;
+    }
     FKey.clear();
     FRuns.clear();
     const auto number = [this](size_t k, qint64 n) {
         char *const begin = FNumbers[k].data();
-        size_t &size = FNumberSizes[k];
-        if (n == FNumberValues[k] + 1 && n > 0) {
-            // One more: the last digits that are 9 become 0, the one before them one more.
-            size_t i = size;
-            while (i > 0 && begin[i - 1] == '9')
-                begin[--i] = '0';
-            if (i > 0) {
-                ++begin[i - 1];
-            } else {
-                std::memmove(begin + 1, begin, size);
-                begin[0] = '1';
-                ++size;
-            }
-        } else if (n != FNumberValues[k]) {
-            size = size_t(std::to_chars(begin, begin + FNumbers[k].size(), n).ptr - begin);
-        }
-        FNumberValues[k] = n;
-        FRuns.emplace_back(begin, size);
+        const char *end = std::to_chars(begin, begin + FNumbers[k].size(), n).ptr;
+        FRuns.emplace_back(begin, size_t(end - begin));
     };
     number(0, FLineNo);
-    const TValueSpan &serial = FValues.Kept[FSerialIndex];
-    const std::string_view serialBytes(serial.Begin, size_t(serial.End - serial.Begin));
-    const bool digitSerial = !serial.Quoted && IsDigitRun(serialBytes);
-    if (digitSerial && FLastCount.Valid && FLastCount.DigitSerial && FTableName == FLastCount.Table) {
+    if (likeLast) {
         // The key of the last: its runs are the table's and the serial.
         for (const std::string &run : FLastCount.TableRuns)
             FRuns.emplace_back(run);
@@ -1140,10 +1186,21 @@ void TFormatCheck::CheckLine()
             FLastCount.DigitSerial =
                 FLastCount.Valid &&
                 IsDigitRun(std::string_view(serial.Begin, size_t(serial.End - serial.Begin)));
-            if (FLastCount.DigitSerial && FLastCount.Table != FTableName) {
+        }
+        // What the next finding is told apart from: this one's table, its runs of digits
+        // (which only a line added with its key has to hand: the others have this table)
+        // and its serial.
+        if (FLastCount.DigitSerial) {
+            if (!SameBytes(FLastCount.Table, FTableName)) {
                 FLastCount.Table = FTableName;
                 FLastCount.TableRuns.assign(FRuns.begin() + 1, FRuns.begin() + 1 + qsizetype(FTableRuns));
             }
+            const TValueSpan &serial = FValues.Kept[FSerialIndex];
+            FLastCount.SerialSize = size_t(serial.End - serial.Begin);
+            if (FLastCount.SerialSize <= FLastCount.Serial.size())
+                std::copy(serial.Begin, serial.End, FLastCount.Serial.begin());
+            else
+                FLastCount.DigitSerial = false;
         }
         FLastCountMismatch = true;
         FClean = false;

@@ -252,6 +252,38 @@ TEST(TextLineList, LinesLikeTheLastWithOtherDigits)
     EXPECT_EQ(AllLines(lines), AllLines(expected));
 }
 
+// A line added as the next of the last has its runs counted up by one where asked, carries
+// and all; after fifteen such lines in a row, or for runs the last line lacks, none is taken.
+TEST(TextLineList, NextLinesCountTheirRunsUp)
+{
+    auto list = std::make_shared<TTextLineList>();
+    EXPECT_FALSE(list->appendNext(1));
+    list->append(u"第98行, 流水號: 0000099, 共 9 筆"_s);
+    QString whole = u"第98行, 流水號: 0000099, 共 9 筆\r\n"_s;
+    EXPECT_TRUE(list->appendNext(0b011));
+    whole += u"第99行, 流水號: 0000100, 共 9 筆\r\n"_s;
+    EXPECT_TRUE(list->appendNext(0b101));
+    whole += u"第100行, 流水號: 0000100, 共 10 筆\r\n"_s;
+    EXPECT_FALSE(list->appendNext(0b1000));
+    EXPECT_TRUE(list->appendLikeLast({"7", "0000001", "99"}));
+    whole += u"第7行, 流水號: 0000001, 共 99 筆\r\n"_s;
+    for (int i = 1; i <= 15; ++i) {
+        EXPECT_TRUE(list->appendNext(0b111));
+        whole +=
+            u"第%1行, 流水號: %2, 共 %3 筆\r\n"_s.arg(7 + i).arg(1 + i, 7, 10, QLatin1Char('0')).arg(99 + i);
+    }
+    EXPECT_FALSE(list->appendNext(0b111));
+    list->append(u"第0行"_s);
+    whole += u"第0行\r\n"_s;
+    EXPECT_TRUE(list->appendNext(1));
+    whole += u"第1行\r\n"_s;
+    EXPECT_EQ(list->Text(), whole);
+    TJoinedLines lines, expected;
+    lines.Append(list);
+    expected.Append(whole);
+    EXPECT_EQ(AllLines(lines), AllLines(expected));
+}
+
 TEST(TextLineList, GivesBackEveryLineAsAdded)
 {
     const QStringList added = {

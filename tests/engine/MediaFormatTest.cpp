@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "GenK01.h"
 #include "IdCheck.h"
+#include "LongText.h"
 #include "TempTree.h"
 #include "TestHelpers.h"
 #include "TextCompat.h"
@@ -454,6 +455,56 @@ TEST(MediaFormat, SplitAgreesWithACharacterCountOverManyLines)
     const TRun run = RunCheck(file, ShippedDefs());
     EXPECT_EQ(run.Result, countFindings ? 1 : 2);
     EXPECT_EQ(run.Text, CrLfLines(expected));
+}
+
+// Value-count findings in long runs whose line numbers, serials and counts go on by one, stay
+// or jump, across carries (0000099, 0000100), tables of the same shape and serials of other
+// shapes: every line says its own numbers.
+TEST(MediaFormat, CountFindingsInRunsOverManyLines)
+{
+    QRandomGenerator rng(20261231);
+    QByteArray file;
+    QStringList expected{kHeading};
+    qint64 serial = 90;
+    int lineNo = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const quint32 pick = rng.bounded(100);
+        serial += pick < 80 ? 1 : pick < 90 ? 0 : qint64(rng.bounded(200));
+        const QString table = rng.bounded(20) == 0 ? u"2"_s : u"1"_s; // X02 or X01
+        const int defined = table == u"2" ? 5 : 4;
+        QString serialText = u"%1"_s.arg(serial, 7, 10, QLatin1Char('0'));
+        if (rng.bounded(60) == 0)
+            serialText = u"A%1"_s.arg(serial % 1000000, 6, 10, QLatin1Char('0'));
+        const int count = rng.bounded(30) == 0 ? defined + 3 : defined + 1;
+        QStringList values{QString::fromLatin1(kBan), serialText, table};
+        while (values.size() < count)
+            values << u"a"_s;
+        file += values.join(u'|').toUtf8() + "\r\n";
+        ++lineNo;
+        expected << u"第%1行, 表號: X0%2, 流水號: %3: 欄位個數為:%4, 與定義的%5個欄位相異"_s.arg(lineNo)
+                        .arg(table)
+                        .arg(serialText)
+                        .arg(count)
+                        .arg(defined);
+    }
+    const TRun run = RunCheck(file, Fixture("xc_modes.json"), u"X00"_s);
+    EXPECT_EQ(run.Result, 1);
+    EXPECT_EQ(run.Text, CrLfLines(expected));
+    // Every line read on its own, as a list view reads them, says the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"12345675.K01"_s);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    TFormatReport report;
+    CheckMediaFileFormat(path, Fixture("xc_modes.json"), true, u"X00"_s,
+                         [&report](QObject *, const TFormatReport &r) { report = r; });
+    TJoinedLines lines;
+    report.AppendTo(lines);
+    ASSERT_EQ(lines.Count(), expected.size());
+    for (qsizetype k = lines.Count() - 1; k >= 0; k -= 7)
+        EXPECT_EQ(lines.Line(k), expected[k]) << k;
 }
 
 // The file is read in pieces of 64 KiB: a CR LF cut by the end of a piece is one line break,
