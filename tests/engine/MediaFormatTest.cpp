@@ -80,6 +80,7 @@ struct TRun
     int Result = -1;
     int Calls = 0;
     QString Text;
+    TFormatReport Report; // as handed over
     bool SenderWasNull = true;
 };
 
@@ -97,6 +98,7 @@ TRun RunCheck(const QByteArray &bytes, const Json &defs, const QString &code = u
                                       [&run](QObject *sender, const TFormatReport &msg) {
                                           ++run.Calls;
                                           run.Text = msg.Text();
+                                          run.Report = msg;
                                           run.SenderWasNull = sender == nullptr;
                                       });
     return run;
@@ -491,17 +493,8 @@ TEST(MediaFormat, CountFindingsInRunsOverManyLines)
     EXPECT_EQ(run.Result, 1);
     EXPECT_EQ(run.Text, CrLfLines(expected));
     // Every line read on its own, as a list view reads them, says the same.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"12345675.K01"_s);
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(file);
-    out.close();
-    TFormatReport report;
-    CheckMediaFileFormat(path, Fixture("xc_modes.json"), true, u"X00"_s,
-                         [&report](QObject *, const TFormatReport &r) { report = r; });
     TJoinedLines lines;
-    report.AppendTo(lines);
+    run.Report.AppendTo(lines);
     ASSERT_EQ(lines.Count(), expected.size());
     for (qsizetype k = lines.Count() - 1; k >= 0; k -= 7)
         EXPECT_EQ(lines.Line(k), expected[k]) << k;
