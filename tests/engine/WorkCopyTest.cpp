@@ -28,6 +28,36 @@ TEST(WorkCopies, AreMadeExclusivelyAndOwnerOnly)
     }
 }
 
+// Whole, however the bytes are copied: empty, larger than a piece, from a file that reports a
+// size of 0 and has bytes; a source that cannot be read leaves no copy.
+TEST(WorkCopies, AreWholeCopies)
+{
+    TempTree tree;
+    const QString temp = tree.programDir() + QStringLiteral("/Temp/");
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * (1 << 20) + 17; ++i)
+        large += QByteArray::number(i) + "|";
+    for (const QByteArray &bytes : {QByteArray(), large}) {
+        const QString source = tree.write(QStringLiteral("ZEL/04595257.K01"), bytes);
+        const QString target = temp + QStringLiteral("K01%1.k01").arg(bytes.size());
+        CopyToWorkCopy(source, target);
+        EXPECT_EQ(readWholeFile(target), bytes);
+    }
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray args = cmdline.readAll();
+    ASSERT_FALSE(args.isEmpty());
+    CopyToWorkCopy(cmdline.fileName(), temp + QStringLiteral("K01proc.k01"));
+    EXPECT_EQ(readWholeFile(temp + QStringLiteral("K01proc.k01")), args);
+    try {
+        CopyToWorkCopy(tree.root(), temp + QStringLiteral("K01dir.k01"));
+        ADD_FAILURE() << "a folder was copied";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("無法讀取檔案: "))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("K01dir.k01")));
+}
+
 TEST(WorkCopies, NeverGoThroughALinkOrOverAnotherFile)
 {
     TempTree tree;
