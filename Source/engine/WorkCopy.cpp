@@ -168,3 +168,22 @@ void CopyToWorkCopy(const QString &source, const QString &target)
     throw Exception(read ? QStringLiteral("無法寫入檔案: ") + target
                          : QStringLiteral("無法讀取檔案: ") + source);
 }
+
+void ShareWorkCopy(const QString &source, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray name = QFile::encodeName(target);
+    ReleaseReservedName(target, name);
+    struct stat st
+    {
+    };
+    // Only a plain file of one's own, under no other name, is shared.
+    if (::lstat(from.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_nlink == 1 && (st.st_mode & 077) == 0) {
+        if (::link(from.constData(), name.constData()) == 0)
+            return;
+        if (errno == EEXIST)
+            throw Exception(QStringLiteral("無法寫入檔案: ") + target);
+    }
+    CopyToWorkCopy(source, target);
+}

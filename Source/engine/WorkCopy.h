@@ -24,3 +24,9 @@ void InsertKeySeparator(const QString &FileName, TWorkCopyText text = TWorkCopyT
 // NewTempFileName reserved) is given up for it first. Raises Exception when either file
 // cannot be used; a copy that was begun is removed again then.
 void CopyToWorkCopy(const QString &source, const QString &target);
+
+// A second work copy of the work copy source, made as CopyToWorkCopy makes one, for a source
+// that is only read until InsertKeySeparator replaces it: where the file system allows, a
+// second name of the same file (which the replacement leaves holding the old bytes), else a
+// copy.
+void ShareWorkCopy(const QString &source, const QString &target);

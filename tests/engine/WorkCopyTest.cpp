@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +57,52 @@ TEST(WorkCopies, AreWholeCopies)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("無法讀取檔案: "))) << e.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("K01dir.k01")));
+}
+
+// The second work copy keeps the filing as it was read when the first is rewritten, and is
+// made as a copy is: exclusively, owner-only, never over another file; a file that has
+// another name already, or is open to others, is copied.
+TEST(WorkCopies, ASharedCopyKeepsTheFilingAsRead)
+{
+    TempTree tree;
+    const QByteArray filing = "04595257|A000000|x\r\n04595257|0000002|y\r\n";
+    const QString source = tree.write(QStringLiteral("ZEL/04595257.K01"), filing);
+    const QString temp = tree.programDir() + QStringLiteral("/Temp/");
+    const QString a = temp + QStringLiteral("ZELK1"), b = temp + QStringLiteral("K011.k01");
+    CopyToWorkCopy(source, a);
+    ShareWorkCopy(a, b);
+    struct stat shared
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(b).constData(), &shared), 0);
+    EXPECT_EQ(shared.st_nlink, 2u); // on this file system: a second name, no bytes copied
+    InsertKeySeparator(a);
+    EXPECT_EQ(readWholeFile(b), filing);
+    EXPECT_NE(readWholeFile(a), filing);
+    EXPECT_EQ(fileModeOf(b), 0600u);
+
+    const QString planted = tree.write(QStringLiteral("ZEL/K01/Temp/K012.k01"), "someone's data");
+    EXPECT_THROW(ShareWorkCopy(a, planted), Exception);
+    EXPECT_EQ(readWholeFile(planted), QByteArray("someone's data"));
+
+    for (const int mode : {0600, 0644}) {
+        const QString c = temp + QStringLiteral("ZELK%1").arg(mode);
+        const QString d = temp + QStringLiteral("K01%1.k01").arg(mode);
+        CopyToWorkCopy(source, c);
+        ::chmod(QFile::encodeName(c).constData(), mode_t(mode));
+        if (mode == 0600) { // a second name of its own
+            const QByteArray other = QFile::encodeName(c + QStringLiteral("x"));
+            ASSERT_EQ(::link(QFile::encodeName(c).constData(), other.constData()), 0);
+        }
+        ShareWorkCopy(c, d);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(d).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << mode;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << mode;
+        EXPECT_EQ(readWholeFile(d), filing);
+    }
 }
 
 TEST(WorkCopies, NeverGoThroughALinkOrOverAnotherFile)

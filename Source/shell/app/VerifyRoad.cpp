@@ -86,7 +86,7 @@ public:
     {
         A = NewTempFileName(QStringLiteral("ZELK"));
         m_reservedB = NewTempFileName(QStringLiteral("K01"));
-        B = m_reservedB + QStringLiteral(".k01"); // made by CopyFileInto, exclusively and owner-only
+        B = m_reservedB + QStringLiteral(".k01"); // made by ShareWorkCopy, exclusively and owner-only
     }
     ~WorkCopies()
     {
@@ -178,7 +178,7 @@ void TZelVerifyForm::RunVerifyRoad()
     }
 
     ClearReadOnlyAttr(copies.A);
-    CopyFileInto(copies.A, copies.B);
+    ShareWorkCopy(copies.A, copies.B); // the filing as read: the key separator replaces A
     dm.TxtExt = K01TxtExt;
 
     if (HasUtf8Signature(chosen)) {
