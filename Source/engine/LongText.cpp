@@ -224,7 +224,12 @@ void TPieceBytes::Add(std::string_view piece)
         FBlocks.back().reserve(std::max(kBlockSize, piece.size()));
     }
     std::string &block = FBlocks.back();
-    block.append(piece);
+    if (piece.size() <= 8) {
+        for (const char c : piece) // a few bytes: no library call
+            block.push_back(c);
+    } else {
+        block.append(piece);
+    }
     FEnds.push_back((qint64(FBlocks.size() - 1) << kBlockShift) | qint64(block.size()));
 }
 

@@ -1197,9 +1197,10 @@ void TFormatCheck::CheckLine()
             }
             const TValueSpan &serial = FValues.Kept[FSerialIndex];
             FLastCount.SerialSize = size_t(serial.End - serial.Begin);
-            if (FLastCount.SerialSize <= FLastCount.Serial.size())
-                std::copy(serial.Begin, serial.End, FLastCount.Serial.begin());
-            else
+            if (FLastCount.SerialSize <= FLastCount.Serial.size()) {
+                for (size_t i = 0; i < FLastCount.SerialSize; ++i) // a few bytes: no library call
+                    FLastCount.Serial[i] = serial.Begin[i];
+            } else
                 FLastCount.DigitSerial = false;
         }
         FLastCountMismatch = true;
