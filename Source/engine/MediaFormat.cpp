@@ -1098,10 +1098,10 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
         const size_t serialRun = 1 + FLastCount.TableRuns.size();
         quint64 incremented = FLineNo == last[0] + 1 ? 1 : 0;
         bool next = incremented != 0;
-        const auto stepOf = [&](size_t run, qint64 n, qint64 last) {
-            if (n == last + 1)
+        const auto stepOf = [&](size_t run, qint64 n, qint64 was) {
+            if (n == was + 1)
                 incremented |= quint64(1) << run;
-            else if (n != last)
+            else if (n != was)
                 next = false;
         };
         const std::string_view lastSerial(FLastCount.Serial.data(), FLastCount.SerialSize);
