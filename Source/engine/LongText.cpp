@@ -501,25 +501,35 @@ void TTextLineList::AppendPiece(qsizetype i, QString &out) const
         out += u"\r\n";
         return;
     }
-    // A line added by appendNext: the runs of the line with its digits before it, counted up
-    // line by line.
+    // A line added by appendNext: the runs of the line with its digits before it, or of the
+    // one read last on the way, counted up line by line.
+    std::vector<std::string> runs;
     qsizetype first = i;
-    do {
-        bytes = FBytes.Piece(--first);
+    std::unique_lock lock(FReadMutex);
+    for (;;) {
+        if (--first == FReadIndex) {
+            runs = FReadRuns;
+            shape = FReadShape;
+            break;
+        }
+        bytes = FBytes.Piece(first);
         p = bytes.data();
         end = p + bytes.size();
         shape = ReadVarint(p, end);
-    } while (shape >= kNextTag);
-    std::vector<std::string> runs;
-    for (const QChar c : FShapes[size_t(shape - 1)]) {
-        if (c.unicode() != kDigitsMark)
-            continue;
-        const qsizetype count = qsizetype(ReadVarint(p, end));
-        std::string &run = runs.emplace_back();
-        for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
-            run += char('0' + (uchar(*p) >> 4));
-            if (k + 1 < count)
-                run += char('0' + (uchar(*p) & 0x0F));
+        if (shape < kNextTag)
+            break;
+    }
+    if (first != FReadIndex) {
+        for (const QChar c : FShapes[size_t(shape - 1)]) {
+            if (c.unicode() != kDigitsMark)
+                continue;
+            const qsizetype count = qsizetype(ReadVarint(p, end));
+            std::string &run = runs.emplace_back();
+            for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+                run += char('0' + (uchar(*p) >> 4));
+                if (k + 1 < count)
+                    run += char('0' + (uchar(*p) & 0x0F));
+            }
         }
     }
     for (qsizetype k = first + 1; k <= i; ++k) {
@@ -531,6 +541,10 @@ void TTextLineList::AppendPiece(qsizetype i, QString &out) const
                 IncrementDigits(runs[run]);
         }
     }
+    FReadIndex = i;
+    FReadShape = shape;
+    FReadRuns = runs;
+    lock.unlock();
     size_t run = 0;
     for (const QChar c : FShapes[size_t(shape - 1)]) {
         if (c.unicode() != kDigitsMark)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,12 @@ private:
     qsizetype FLastShape = -1; // of the last line added
     qsizetype FLastRuns = -1;  // of digits in the last line, when another can be added like it
     int FNextInRow = 0;        // lines added by appendNext since the last with its digits
+    // The runs of the line added by appendNext that was read last, for reading the next one
+    // from them (lines are mostly read in order).
+    mutable std::mutex FReadMutex;
+    mutable qsizetype FReadIndex = -1;
+    mutable quint64 FReadShape = 0;
+    mutable std::vector<std::string> FReadRuns;
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").
