@@ -7,7 +7,7 @@
 
 namespace {
 
-void ClassifyWords(const char *p, size_t words, quint64 *bars, quint64 *others, quint64 *high)
+void ClassifyWords(const char *p, size_t words, TTextMasks::TWord *out)
 {
     for (size_t w = 0; w < words; ++w, p += 64) {
         quint64 b = 0, o = 0, h = 0;
@@ -17,16 +17,13 @@ void ClassifyWords(const char *p, size_t words, quint64 *bars, quint64 *others, 
             o |= quint64(block.Others) << (16 * k);
             h |= quint64(block.High) << (16 * k);
         }
-        bars[w] = b;
-        others[w] = o;
-        high[w] = h;
+        out[w] = {b, o, h};
     }
 }
 
 #if defined(K01_AVX2_CLASSIFY)
 // The same, 32 bytes at a time.
-__attribute__((target("avx2"))) void ClassifyWordsAvx2(const char *p, size_t words, quint64 *bars,
-                                                       quint64 *others, quint64 *high)
+__attribute__((target("avx2"))) void ClassifyWordsAvx2(const char *p, size_t words, TTextMasks::TWord *out)
 {
     const __m256i bar = _mm256_set1_epi8('|');
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -41,12 +38,12 @@ __attribute__((target("avx2"))) void ClassifyWordsAvx2(const char *p, size_t wor
         const __m256i otherHi =
             _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(hi, cr), _mm256_cmpeq_epi8(hi, lf)),
                             _mm256_cmpeq_epi8(hi, quote));
-        bars[w] = quint64(quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bar)))) |
-                  quint64(quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bar)))) << 32;
-        others[w] = quint64(quint32(_mm256_movemask_epi8(otherLo))) |
-                    quint64(quint32(_mm256_movemask_epi8(otherHi))) << 32;
-        high[w] = quint64(quint32(_mm256_movemask_epi8(lo))) | quint64(quint32(_mm256_movemask_epi8(hi)))
-                                                                   << 32;
+        out[w].Bars = quint64(quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bar)))) |
+                      quint64(quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bar)))) << 32;
+        out[w].Others = quint64(quint32(_mm256_movemask_epi8(otherLo))) |
+                        quint64(quint32(_mm256_movemask_epi8(otherHi))) << 32;
+        out[w].High = quint64(quint32(_mm256_movemask_epi8(lo))) | quint64(quint32(_mm256_movemask_epi8(hi)))
+                                                                       << 32;
     }
 }
 
@@ -64,19 +61,17 @@ void TTextMasks::Classify(const char *begin, const char *end)
     FBase = begin;
     FSize = end - begin;
     const size_t words = size_t((FSize + 63) / 64);
-    FBars.resize(words);
-    FOthers.resize(words);
-    FHigh.resize(words);
+    FWords.resize(words);
 #if defined(K01_AVX2_CLASSIFY)
     if (HaveAvx2())
-        ClassifyWordsAvx2(begin, words, FBars.data(), FOthers.data(), FHigh.data());
+        ClassifyWordsAvx2(begin, words, FWords.data());
     else
 #endif
-        ClassifyWords(begin, words, FBars.data(), FOthers.data(), FHigh.data());
+        ClassifyWords(begin, words, FWords.data());
     if (const qsizetype tail = FSize % 64) {
         const quint64 inside = (quint64(1) << tail) - 1;
-        FBars.back() &= inside;
-        FOthers.back() &= inside;
-        FHigh.back() &= inside;
+        FWords.back().Bars &= inside;
+        FWords.back().Others &= inside;
+        FWords.back().High &= inside;
     }
 }

@@ -66,14 +66,22 @@ public:
     void Classify(const char *begin, const char *end);
     const char *Base() const { return FBase; }
     qsizetype Size() const { return FSize; }
-    quint64 Bars(qsizetype word) const { return FBars[size_t(word)]; }
-    quint64 Others(qsizetype word) const { return FOthers[size_t(word)]; }
-    quint64 High(qsizetype word) const { return FHigh[size_t(word)]; }
+    // The three masks of a word side by side.
+    struct TWord
+    {
+        quint64 Bars;
+        quint64 Others;
+        quint64 High;
+    };
+    const TWord *Words() const { return FWords.data(); }
+    quint64 Bars(qsizetype word) const { return FWords[size_t(word)].Bars; }
+    quint64 Others(qsizetype word) const { return FWords[size_t(word)].Others; }
+    quint64 High(qsizetype word) const { return FWords[size_t(word)].High; }
 
 private:
     const char *FBase = nullptr;
     qsizetype FSize = 0;
-    std::vector<quint64> FBars, FOthers, FHigh;
+    std::vector<TWord> FWords;
 };
 
 // The offset of the n-th "|" (counting from 1) in the size bytes at p, or -1 when there are

@@ -217,20 +217,18 @@ void AppendFromUtf8(QString &out, const char *begin, const char *end)
     out.resize(d - base);
 }
 
-void TPieceBytes::Add(std::string_view piece)
+void TPieceBytes::AddSlowly(std::string_view piece)
 {
-    if (FBlocks.empty() || FBlocks.back().capacity() - FBlocks.back().size() < piece.size()) {
-        FBlocks.emplace_back();
-        FBlocks.back().reserve(std::max(kBlockSize, piece.size()));
+    if (FBlocks.empty() || piece.size() > FRoom) {
+        const size_t size = std::max(kBlockSize, piece.size());
+        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        FWrite = FBlocks.back().get();
+        FRoom = size;
+        FBlockTag = qint64(FBlocks.size() - 1) << kBlockShift;
     }
-    std::string &block = FBlocks.back();
-    if (piece.size() <= 8) {
-        for (const char c : piece) // a few bytes: no library call
-            block.push_back(c);
-    } else {
-        block.append(piece);
-    }
-    FEnds.push_back((qint64(FBlocks.size() - 1) << kBlockShift) | qint64(block.size()));
+    if (!piece.empty())
+        std::memcpy(FWrite, piece.data(), piece.size());
+    Added(piece.size());
 }
 
 std::string_view TPieceBytes::Piece(qsizetype i) const
@@ -240,7 +238,7 @@ std::string_view TPieceBytes::Piece(qsizetype i) const
     const qint64 previous = i > 0 ? FEnds[size_t(i - 1)] : -1;
     const qint64 start =
         previous >= 0 && size_t(previous >> kBlockShift) == block ? previous & kOffsetMask : 0;
-    return std::string_view(FBlocks[block]).substr(size_t(start), size_t((end & kOffsetMask) - start));
+    return std::string_view(FBlocks[block].get() + start, size_t((end & kOffsetMask) - start));
 }
 
 TPieceText::~TPieceText() = default;
@@ -266,7 +264,7 @@ void TPieceText::FeedCounted(QStringView text, const std::array<TLineBreakCounte
     FCounter.Merge(counts[FCounter.PendingCR() ? 1 : 0]);
 }
 
-void TPieceText::PieceAdded()
+void TPieceText::PieceAddedSlowly()
 {
     const qint64 through = FCounter.Breaks();
     const qint64 breaks = through - FBreaksBeforePiece;
@@ -316,18 +314,6 @@ constexpr char16_t kDigitsMark = 0xFFFF; // where a run of digits stood (never i
 constexpr quint64 kNextTag = kMaxShapes + 1;
 constexpr int kMaxNextInRow = 15;
 constexpr int kMaxNextRuns = 62;
-
-// What CR LF adds to a line-break count, after anything but a CR and after one.
-const std::array<TLineBreakCounter, 2> &CrLfCounts()
-{
-    static const std::array<TLineBreakCounter, 2> counts = [] {
-        std::array<TLineBreakCounter, 2> made{TLineBreakCounter(false), TLineBreakCounter(true)};
-        for (TLineBreakCounter &count : made)
-            count.Feed(u"\r\n");
-        return made;
-    }();
-    return counts;
-}
 
 } // namespace
 
@@ -451,8 +437,7 @@ bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
             *out++ = char((digit[0] - '0') << 4);
     }
     // A line without a break of its own, then its CR LF.
-    FeedBlanks(1);
-    FeedCounted(u"\r\n", CrLfCounts());
+    FeedLineAndCrLf();
     FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
     FNextInRow = 0;
@@ -466,8 +451,7 @@ bool TTextLineList::appendNext(quint64 incremented)
         return false;
     char record[12];
     const char *end = PutVarint(record, kNextTag + incremented);
-    FeedBlanks(1);
-    FeedCounted(u"\r\n", CrLfCounts());
+    FeedLineAndCrLf();
     FBytes.Add(std::string_view(record, size_t(end - record)));
     PieceAdded();
     ++FNextInRow;

@@ -28,6 +28,14 @@ public:
     void FeedBlanks(qsizetype count);
     // Goes on as after, a counter that started in this one's state.
     void Merge(const TLineBreakCounter &after);
+    // A line without a break of its own, then CR LF: FeedBlanks and Feed(u"\r\n") at once.
+    void FeedLineAndCrLf()
+    {
+        ++FBreaks;
+        FPendingCR = false;
+        FEmpty = false;
+        FEndsInLineEnd = true;
+    }
 
     qint64 Breaks() const { return FBreaks; }
     // The last character was a CR: an LF right after it adds no break.
@@ -62,13 +70,35 @@ void IncrementDigits(std::string &digits);
 class TPieceBytes
 {
 public:
-    void Add(std::string_view piece);
+    void Add(std::string_view piece)
+    {
+        // A piece of a few bytes that fits: copied without a library call.
+        if (piece.size() <= 8 && piece.size() < FRoom) {
+            char *out = FWrite;
+            for (const char c : piece)
+                *out++ = c;
+            Added(piece.size());
+            return;
+        }
+        AddSlowly(piece);
+    }
     std::string_view Piece(qsizetype i) const;
     qsizetype Count() const { return qsizetype(FEnds.size()); }
 
 private:
-    std::vector<std::string> FBlocks;
+    void AddSlowly(std::string_view piece);
+    void Added(size_t size)
+    {
+        FWrite += size;
+        FRoom -= size;
+        FEnds.push_back(FBlockTag | qint64(FWrite - FBlocks.back().get()));
+    }
+
+    std::vector<std::unique_ptr<char[]>> FBlocks;
     std::vector<qint64> FEnds; // block << 40 | the piece's end in its block
+    char *FWrite = nullptr;    // where the last block goes on
+    size_t FRoom = 0;          // bytes left in it
+    qint64 FBlockTag = 0;      // its index << 40
 };
 
 // A long text as a sequence of pieces, each composed on demand, with the line breaks of every
@@ -100,10 +130,23 @@ protected:
     // Feeds a text whose count is known: counts[1] after a CR, counts[0] after anything else.
     void FeedCounted(QStringView text, const std::array<TLineBreakCounter, 2> &counts);
     void FeedBlanks(qsizetype count) { FCounter.FeedBlanks(count); }
+    // A line without a break of its own, then CR LF.
+    void FeedLineAndCrLf() { FCounter.FeedLineAndCrLf(); }
     // Ends the piece being added.
-    void PieceAdded();
+    void PieceAdded()
+    {
+        const qint64 through = FCounter.Breaks();
+        if (FCount > 0 && FBreaks.empty() && through - FBreaksBeforePiece == FUniform) {
+            ++FCount; // as many breaks as every piece before it
+            FBreaksBeforePiece = through;
+            return;
+        }
+        PieceAddedSlowly();
+    }
 
 private:
+    void PieceAddedSlowly();
+
     TLineBreakCounter FCounter;
     bool FCountedAfterCR;
     bool FStartsWithLF = false;

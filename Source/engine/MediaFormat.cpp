@@ -401,6 +401,93 @@ K01_HOT_LOOP const char *SplitPlainLine(const TTextMasks &masks, const char *p, 
     }
 }
 
+// Whether any byte of [from, to) (offsets from the masks' base) is 0x80 or above.
+bool HasHigh(const TTextMasks &masks, qsizetype from, qsizetype to)
+{
+    const qsizetype last = (to - 1) / 64;
+    for (qsizetype word = from / 64; word <= last; ++word) {
+        quint64 high = masks.High(word);
+        if (word == from / 64)
+            high &= ~quint64(0) << (from % 64);
+        if (word == last && to % 64 != 0)
+            high &= (quint64(1) << (to % 64)) - 1;
+        if (high != 0)
+            return true;
+    }
+    return false;
+}
+
+// Splits the line at p as SplitPlainLine does, for a line that ends inside the text, has no
+// double quote, and is split without lengths, of which at most three values are kept (the
+// line after one with the wrong count of values): the bars of the kept values are found, the
+// others only counted a word at a time. Returns the end of the line's text, or nullptr for a
+// line that SplitPlainLine must split.
+K01_HOT_LOOP const char *SplitCountedLine(const TTextMasks &masks, const char *p, TLineValues &values)
+{
+    const char *const base = masks.Base();
+    const qsizetype start = p - base;
+    const qsizetype size = masks.Size();
+    if (values.Limit > 3 || values.LengthCount > 0 || start >= size)
+        return nullptr;
+    const TTextMasks::TWord *const words = masks.Words();
+    // The line's end: its first line break or double quote.
+    const qsizetype first = start / 64;
+    qsizetype last = first;
+    quint64 others = words[first].Others & (~quint64(0) << (start % 64));
+    while (others == 0) {
+        if (++last * 64 >= size)
+            return nullptr; // the line runs past the text
+        others = words[last].Others;
+    }
+    const qsizetype at = last * 64 + std::countr_zero(others);
+    if (at == start || base[at] == '"')
+        return nullptr; // an empty line, or one with a double quote
+    const qsizetype limit = qsizetype(values.Limit);
+    std::array<qsizetype, 4> bar{}; // of the kept values' ends
+    qsizetype count = 0;            // bars in the line
+    qsizetype firstHigh = -1, lastHigh = -1;
+    for (qsizetype word = first; word <= last; ++word) {
+        quint64 inLine = ~quint64(0);
+        if (word == first)
+            inLine <<= start % 64;
+        if (word == last)
+            inLine &= (quint64(1) << (at % 64)) - 1;
+        if (const quint64 high = words[word].High & inLine) {
+            if (firstHigh < 0)
+                firstHigh = word * 64 + std::countr_zero(high);
+            lastHigh = word * 64 + 63 - std::countl_zero(high);
+        }
+        quint64 bars = words[word].Bars & inLine;
+        for (; bars != 0 && count < limit; bars &= bars - 1)
+            bar[size_t(count++)] = word * 64 + std::countr_zero(bars);
+        count += std::popcount(bars);
+    }
+    if (count < limit)
+        bar[size_t(count)] = at; // the line's end closes its last value
+    values.Kept.clear();
+    values.Count = count + 1;
+    values.TooLong = false;
+    // The kept values; one outside ASCII counted exactly, which validates it.
+    qsizetype checkedFrom = -1, checkedTo = -1;
+    const qsizetype kept = std::min(limit, count + 1);
+    for (qsizetype v = 0; v < kept; ++v) {
+        const qsizetype from = v == 0 ? start : bar[size_t(v - 1)] + 1;
+        const qsizetype to = bar[size_t(v)];
+        qsizetype units = to - from;
+        if (from <= lastHigh && to > firstHigh && HasHigh(masks, from, to)) {
+            units = Utf8ValueUnits(base + from, base + to);
+            checkedFrom = from;
+            checkedTo = to;
+        }
+        values.Kept.push_back({base + from, base + to, units, false});
+    }
+    // The line's bytes outside ASCII, from the first to the last (ASCII between them is UTF-8
+    // too), unless a kept value held them all.
+    if (firstHigh >= 0 && (firstHigh < checkedFrom || lastHigh >= checkedTo))
+        Utf8ValueUnits(base + firstHigh, base + lastHigh + 1);
+    return base + at;
+}
+
 const char *ReadPlain(const char *p, const char *end, TLineValues &values)
 {
     const char *q = p;
@@ -754,6 +841,7 @@ private:
     // The sub-table of the last line whose fields were checked, when it is settled: the next
     // line is split against its lengths.
     const TSubTable *FExpected = nullptr;
+    const TSubTable *FSplitAgainst = nullptr; // whose lengths the current line was split against
 
     // The current line.
     qint64 FLineNo = 0;
@@ -814,14 +902,20 @@ void TFormatCheck::Run(TFileChunks &text)
             }
             // The values that name table and serial, where the line is likely split against
             // the lengths of the last or has the wrong count as the last had; else all.
+            // A line after one with the wrong count likely has it too, and then needs no
+            // lengths compared.
             FValues.Limit = FExpected || FLastCountMismatch ? 3 : kKeptValues;
-            FValues.Lengths = FExpected ? FExpected->Lengths.data() : kNoLengths.data();
-            FValues.LengthCount = FExpected ? qsizetype(FExpected->Lengths.size()) - kLengthsPadding : 0;
+            FSplitAgainst = FLastCountMismatch ? nullptr : FExpected;
+            FValues.Lengths = FSplitAgainst ? FSplitAgainst->Lengths.data() : kNoLengths.data();
+            FValues.LengthCount =
+                FSplitAgainst ? qsizetype(FSplitAgainst->Lengths.size()) - kLengthsPadding : 0;
             if (!classified) {
                 FMasks.Classify(p, end);
                 classified = true;
             }
-            const char *lineEnd = SplitLine(FMasks, p, end, text.AtEof(), FValues);
+            const char *lineEnd = FSplitAgainst ? nullptr : SplitCountedLine(FMasks, p, FValues);
+            if (!lineEnd)
+                lineEnd = SplitLine(FMasks, p, end, text.AtEof(), FValues);
             // A line, or its CR, at the end of the piece may go on in the next one.
             if (!text.AtEof() && (lineEnd == end || (*lineEnd == '\r' && lineEnd + 1 == end))) {
                 text.ReadMore();
@@ -1082,6 +1176,30 @@ bool AddDigitRuns(std::string_view bytes, std::string &key, std::vector<std::str
     return true;
 }
 
+// Up to eight bytes of a value compared a word at a time: the text of the file is followed by
+// 64 readable bytes, so the eight bytes at a value's start can always be loaded.
+quint64 Load8(const char *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The bits of the first n bytes of a word (n at most 8).
+quint64 FirstBytes(size_t n)
+{
+    return n >= 8 ? ~quint64(0) : (quint64(1) << (8 * n)) - 1;
+}
+
+// Whether the first n bytes of the word are ASCII digits.
+bool AreDigits(quint64 word, size_t n)
+{
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    const quint64 atLeastZero = (word | kHigh) - 0x3030303030303030ull; // high bit: low 7 bits >= '0'
+    const quint64 aboveNine = (word & ~kHigh) + 0x4646464646464646ull;  // high bit: low 7 bits > '9'
+    return ((word | ~atLeastZero | aboveNine) & kHigh & FirstBytes(n)) == 0;
+}
+
 // Adds the value-count finding of the current line like the last one with other digits, when
 // the table and serial allow; else leaves their key in FKey (empty when they are not ASCII).
 bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
@@ -1090,7 +1208,11 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
     FNumberValues = {FLineNo, count, defined};
     const TValueSpan &serial = FValues.Kept[FSerialIndex];
     const std::string_view serialBytes(serial.Begin, size_t(serial.End - serial.Begin));
-    const bool digitSerial = !serial.Quoted && IsDigitRun(serialBytes);
+    const size_t size = serialBytes.size();
+    const bool shortSerial = size >= 1 && size <= 8;
+    const quint64 serialWord = shortSerial ? Load8(serial.Begin) : 0;
+    const bool digitSerial =
+        !serial.Quoted && (shortSerial ? AreDigits(serialWord, size) : IsDigitRun(serialBytes));
     const bool likeLast =
         digitSerial && FLastCount.Valid && FLastCount.DigitSerial && SameBytes(FTableName, FLastCount.Table);
     if (likeLast) {
@@ -1105,10 +1227,24 @@ bool TFormatCheck::AddLikeLastCount(qsizetype count, qsizetype defined)
                 next = false;
         };
         const std::string_view lastSerial(FLastCount.Serial.data(), FLastCount.SerialSize);
-        if (IsNextDigits(lastSerial, serialBytes))
+        if (shortSerial && FLastCount.SerialSize == size) {
+            // Both digits: the same, or the same but for a last digit one more.
+            const quint64 differ = (serialWord ^ Load8(FLastCount.Serial.data())) & FirstBytes(size);
+            if (differ != 0) {
+                const int shift = int(8 * (size - 1));
+                if ((differ & FirstBytes(size - 1)) == 0 &&
+                    ((serialWord >> shift) & 0xFF) == ((Load8(FLastCount.Serial.data()) >> shift) & 0xFF) + 1)
+                    incremented |= quint64(1) << serialRun;
+                else if (IsNextDigits(lastSerial, serialBytes))
+                    incremented |= quint64(1) << serialRun;
+                else
+                    next = false;
+            }
+        } else if (IsNextDigits(lastSerial, serialBytes)) {
             incremented |= quint64(1) << serialRun;
-        else if (!SameBytes(lastSerial, serialBytes))
+        } else if (!SameBytes(lastSerial, serialBytes)) {
             next = false;
+        }
         stepOf(serialRun + 1, count, last[1]);
         stepOf(serialRun + 2, defined, last[2]);
         if (next && serialRun + 2 < 64 && FStructure.appendNext(incremented))
@@ -1198,8 +1334,8 @@ void TFormatCheck::CheckLine()
             const TValueSpan &serial = FValues.Kept[FSerialIndex];
             FLastCount.SerialSize = size_t(serial.End - serial.Begin);
             if (FLastCount.SerialSize <= FLastCount.Serial.size()) {
-                for (size_t i = 0; i < FLastCount.SerialSize; ++i) // a few bytes: no library call
-                    FLastCount.Serial[i] = serial.Begin[i];
+                // All of it at once: the text goes on for 64 readable bytes past the serial.
+                std::memcpy(FLastCount.Serial.data(), serial.Begin, FLastCount.Serial.size());
             } else
                 FLastCount.DigitSerial = false;
         }
@@ -1214,7 +1350,7 @@ void TFormatCheck::CheckLine()
     }
     if (!FDoFieldChecks)
         return;
-    if (sub == FExpected && !FValues.TooLong)
+    if (sub == FSplitAgainst && !FValues.TooLong)
         return; // every value was compared with its field's length as the line was split
     if (qsizetype(FValues.Kept.size()) < count) {
         // Not all values were kept: the line is cut again, keeping all.

@@ -158,6 +158,15 @@ std::vector<TCase> Cases()
          CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002的第3欄位長度為:31, 比定義的長度30長"_s,
                     u"第5行, 表號: K01, 流水號: 0000003: 欄位個數為:24, 與定義的25個欄位相異"_s}),
          1},
+        // After a line with the wrong count, a serial of seven Chinese characters has seven
+        // characters, and a name past its length is found on a line of the right count.
+        {"ChineseSerialAfterACountFinding",
+         kValidHead + Crlf({Investor("0000002").replace("|||", "||"), Investor("流水號流水號流"),
+                            Investor("0000003").replace("|||", "||"), Investor("0000004", name31)}),
+         CrLfLines({kHeading, u"第4行, 表號: K01, 流水號: 0000002: 欄位個數為:24, 與定義的25個欄位相異"_s,
+                    u"第6行, 表號: K01, 流水號: 0000003: 欄位個數為:24, 與定義的25個欄位相異"_s,
+                    u"第7行, 表號: K01, 流水號: 0000004的第3欄位長度為:31, 比定義的長度30長"_s}),
+         1},
         // Value-count findings in runs, broken by other counts, serials, a quoted serial and a
         // length finding on a line after them.
         {"RunsOfCountFindings",
@@ -411,8 +420,9 @@ TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
 // field lengths as it splits them. Every line of a file of random investor lines must get
 // exactly the findings that a plain split of its text and a count of its characters give:
 // values of ASCII, Chinese, characters outside the BMP and a leading U+FEFF, too long and
-// not, lines with a value too few or too many, header lines between them, lines across the
-// 64-byte words and the pieces the file is read in.
+// not, lines with a value too few or too many (alone and in runs, after which lines are split
+// without lengths), header lines between them, lines across the 64-byte words and the pieces
+// the file is read in.
 TEST(MediaFormat, SplitAgreesWithACharacterCountOverManyLines)
 {
     const std::vector<int> lengths{8,  7,  30, 10, 1,  3,  14, 14, 14, 14, 14, 14, 14,
@@ -424,13 +434,16 @@ TEST(MediaFormat, SplitAgreesWithACharacterCountOverManyLines)
     QStringList expected{kHeading};
     int lineNo = 3;
     bool countFindings = false;
+    int wrongCounts = 0; // lines left in a run with the wrong count
     for (int i = 0; i < 3000; ++i) {
         if (rng.bounded(50) == 0) {
             file += Crlf({Card00()});
             ++lineNo;
         }
         QStringList values{QString::fromLatin1(kBan), u"%1"_s.arg(i + 2, 7, 10, QLatin1Char('0'))};
-        const int count = rng.bounded(40) == 0 ? 24 + int(rng.bounded(3)) : 25;
+        if (wrongCounts == 0 && rng.bounded(40) == 0)
+            wrongCounts = rng.bounded(3) == 0 ? 2 + int(rng.bounded(12)) : 1;
+        const int count = wrongCounts > 0 && wrongCounts-- > 0 ? 24 + 2 * int(rng.bounded(2)) : 25;
         for (int f = 2; f < count; ++f) {
             QString v = rng.bounded(30) == 0 ? u"\uFEFF"_s : QString();
             const int parts = rng.bounded(8) == 0 ? int(rng.bounded(40)) : int(rng.bounded(4));
