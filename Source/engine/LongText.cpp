@@ -309,13 +309,23 @@ namespace {
 // Shapes kept at most; a line of a new shape beyond them is kept as it is.
 constexpr size_t kMaxShapes = 4096;
 constexpr char16_t kDigitsMark = 0xFFFF; // where a run of digits stood (never in a text of ours)
-// A line added by appendNext is kept as this plus the bits of its incremented runs; at most
-// this many follow a line kept with its digits, so that reading one goes back a few lines.
-constexpr quint64 kNextTag = kMaxShapes + 1;
-constexpr int kMaxNextInRow = 15;
+// Repeats that follow one another at most, so that reading a line goes back a few of them.
+constexpr int kMaxRepeatDepth = 15;
 constexpr int kMaxNextRuns = 62;
 
 } // namespace
+
+void AddToDigits(std::string &digits, quint64 n)
+{
+    size_t i = digits.size();
+    while (n > 0 && i > 0) {
+        const quint64 sum = quint64(digits[i - 1] - '0') + n % 10;
+        digits[--i] = char('0' + sum % 10);
+        n = n / 10 + sum / 10;
+    }
+    if (n > 0)
+        digits.insert(0, std::to_string(n));
+}
 
 void IncrementDigits(std::string &digits)
 {
@@ -399,7 +409,6 @@ void TTextLineList::append(QStringView line)
         }
     }
     FLastRuns = -1;
-    FNextInRow = 0;
     if (index < 0) {
         AppendVarint(FScratch, 0);
         AppendUtf8(FScratch, line);
@@ -440,101 +449,109 @@ bool TTextLineList::appendLikeLast(const std::vector<std::string_view> &runs)
     FeedLineAndCrLf();
     FBytes.Add(std::string_view(start, size_t(out - start)));
     PieceAdded();
-    FNextInRow = 0;
     return true;
 }
 
 bool TTextLineList::appendNext(quint64 incremented)
 {
-    if (FLastRuns < 0 || FLastRuns > kMaxNextRuns || FNextInRow >= kMaxNextInRow ||
-        (incremented >> FLastRuns) != 0)
+    if (FLastRuns < 0 || FLastRuns > kMaxNextRuns || (incremented >> FLastRuns) != 0)
         return false;
-    char record[12];
-    const char *end = PutVarint(record, kNextTag + incremented);
+    const qsizetype line = PieceCount();
+    int depth = 0;
+    if (!FRepeats.empty() && FRepeats.back().First + FRepeats.back().Count == line) {
+        TRepeat &last = FRepeats.back(); // the line before is the last of a repeat
+        if (last.Incremented == incremented) {
+            ++last.Count;
+            FeedLineAndCrLf();
+            PieceAdded();
+            return true;
+        }
+        if (last.Depth >= kMaxRepeatDepth)
+            return false;
+        depth = last.Depth + 1;
+    }
+    const qsizetype before = FRepeats.empty() ? 0 : FRepeats.back().Before + FRepeats.back().Count;
+    FRepeats.push_back({line, 1, before, incremented, depth});
     FeedLineAndCrLf();
-    FBytes.Add(std::string_view(record, size_t(end - record)));
     PieceAdded();
-    ++FNextInRow;
     return true;
+}
+
+const TTextLineList::TRepeat *TTextLineList::RepeatOf(qsizetype i) const
+{
+    // The last repeat that starts at or before line i.
+    const auto after = std::upper_bound(FRepeats.begin(), FRepeats.end(), i,
+                                        [](qsizetype line, const TRepeat &r) { return line < r.First; });
+    return after == FRepeats.begin() ? nullptr : &*(after - 1);
+}
+
+quint64 TTextLineList::RunsOf(qsizetype i, std::vector<std::string> &runs) const
+{
+    const TRepeat *repeat = RepeatOf(i);
+    if (repeat && i < repeat->First + repeat->Count) {
+        const quint64 shape = RunsOf(repeat->First - 1, runs);
+        const quint64 steps = quint64(i - repeat->First + 1);
+        for (size_t run = 0; run < runs.size(); ++run) {
+            if ((repeat->Incremented >> run) & 1)
+                AddToDigits(runs[run], steps);
+        }
+        return shape;
+    }
+    const std::string_view bytes = FBytes.Piece(repeat ? i - repeat->Before - repeat->Count : i);
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    const quint64 shape = ReadVarint(p, end);
+    runs.clear();
+    for (const QChar c : FShapes[size_t(shape - 1)]) {
+        if (c.unicode() != kDigitsMark)
+            continue;
+        const qsizetype count = qsizetype(ReadVarint(p, end));
+        std::string &run = runs.emplace_back();
+        for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+            run += char('0' + (uchar(*p) >> 4));
+            if (k + 1 < count)
+                run += char('0' + (uchar(*p) & 0x0F));
+        }
+    }
+    return shape;
 }
 
 void TTextLineList::AppendPiece(qsizetype i, QString &out) const
 {
-    std::string_view bytes = FBytes.Piece(i);
+    const TRepeat *repeat = RepeatOf(i);
+    if (repeat && i < repeat->First + repeat->Count) {
+        std::vector<std::string> runs;
+        const quint64 shape = RunsOf(i, runs);
+        size_t run = 0;
+        for (const QChar c : FShapes[size_t(shape - 1)]) {
+            if (c.unicode() != kDigitsMark)
+                out += c;
+            else
+                out += QLatin1StringView(runs[run++]);
+        }
+        out += u"\r\n";
+        return;
+    }
+    const std::string_view bytes = FBytes.Piece(repeat ? i - repeat->Before - repeat->Count : i);
     const char *p = bytes.data();
     const char *end = p + bytes.size();
-    quint64 shape = ReadVarint(p, end);
+    const quint64 shape = ReadVarint(p, end);
     if (shape == 0) {
         AppendFromUtf8(out, p, end);
         out += u"\r\n";
         return;
     }
-    if (shape < kNextTag) {
-        for (const QChar c : FShapes[size_t(shape - 1)]) {
-            if (c.unicode() != kDigitsMark) {
-                out += c;
-                continue;
-            }
-            const qsizetype count = qsizetype(ReadVarint(p, end));
-            for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
-                out += QChar(u'0' + (uchar(*p) >> 4));
-                if (k + 1 < count)
-                    out += QChar(u'0' + (uchar(*p) & 0x0F));
-            }
-        }
-        out += u"\r\n";
-        return;
-    }
-    // A line added by appendNext: the runs of the line with its digits before it, or of the
-    // one read last on the way, counted up line by line.
-    std::vector<std::string> runs;
-    qsizetype first = i;
-    std::unique_lock lock(FReadMutex);
-    for (;;) {
-        if (--first == FReadIndex) {
-            runs = FReadRuns;
-            shape = FReadShape;
-            break;
-        }
-        bytes = FBytes.Piece(first);
-        p = bytes.data();
-        end = p + bytes.size();
-        shape = ReadVarint(p, end);
-        if (shape < kNextTag)
-            break;
-    }
-    if (first != FReadIndex) {
-        for (const QChar c : FShapes[size_t(shape - 1)]) {
-            if (c.unicode() != kDigitsMark)
-                continue;
-            const qsizetype count = qsizetype(ReadVarint(p, end));
-            std::string &run = runs.emplace_back();
-            for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
-                run += char('0' + (uchar(*p) >> 4));
-                if (k + 1 < count)
-                    run += char('0' + (uchar(*p) & 0x0F));
-            }
-        }
-    }
-    for (qsizetype k = first + 1; k <= i; ++k) {
-        const std::string_view next = FBytes.Piece(k);
-        const char *q = next.data();
-        const quint64 incremented = ReadVarint(q, q + next.size()) - kNextTag;
-        for (size_t run = 0; run < runs.size(); ++run) {
-            if ((incremented >> run) & 1)
-                IncrementDigits(runs[run]);
-        }
-    }
-    FReadIndex = i;
-    FReadShape = shape;
-    FReadRuns = runs;
-    lock.unlock();
-    size_t run = 0;
     for (const QChar c : FShapes[size_t(shape - 1)]) {
-        if (c.unicode() != kDigitsMark)
+        if (c.unicode() != kDigitsMark) {
             out += c;
-        else
-            out += QLatin1StringView(runs[run++]);
+            continue;
+        }
+        const qsizetype count = qsizetype(ReadVarint(p, end));
+        for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
+            out += QChar(u'0' + (uchar(*p) >> 4));
+            if (k + 1 < count)
+                out += QChar(u'0' + (uchar(*p) & 0x0F));
+        }
     }
     out += u"\r\n";
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +64,8 @@ void AppendFromUtf8(QString &out, const char *begin, const char *end);
 
 // Adds one to a run of decimal digits: "0099" becomes "0100", "99" "100".
 void IncrementDigits(std::string &digits);
+// Adds n to a run of decimal digits as n increments would: "0099" and 2 give "0101".
+void AddToDigits(std::string &digits, quint64 n);
 
 // The bytes of pieces in blocks of a mebibyte, so that growing never copies what is stored.
 class TPieceBytes
@@ -179,29 +180,38 @@ public:
     // break, or has another number of runs.
     bool appendLikeLast(const std::vector<std::string_view> &runs);
     // A line of the last line's shape whose runs of digits are the last line's, those of the
-    // bits set in `incremented` (bit k for run k) one more (IncrementDigits); kept in a few
-    // bytes. False, and nothing added, when
-    // appendLikeLast would take none, or after some such lines in a row: the next is then
-    // added with its digits.
+    // bits set in `incremented` (bit k for run k) one more (IncrementDigits). Lines added so
+    // with the same bits one after another are kept as their number alone. False, and nothing
+    // added, when appendLikeLast would take none, or after some changes of the bits in a row:
+    // the next is then added with its digits.
     bool appendNext(quint64 incremented);
     bool isEmpty() const { return PieceCount() == 0; }
     void AppendPiece(qsizetype i, QString &out) const override;
 
 private:
+    // Lines added by appendNext with the same bits, right after one another: line First + d
+    // (d from 0) is the line before First with those runs d + 1 more.
+    struct TRepeat
+    {
+        qsizetype First;
+        qsizetype Count;
+        qsizetype Before; // lines of repeats before this one
+        quint64 Incremented;
+        int Depth; // repeats right before this one, each ending where the next starts
+    };
+    // The record of line i, or the repeat that holds it.
+    const TRepeat *RepeatOf(qsizetype i) const;
+    // The shape and runs of digits of line i, which is kept by its shape.
+    quint64 RunsOf(qsizetype i, std::vector<std::string> &runs) const;
+
     std::vector<QString> FShapes;
     QHash<QString, quint32> FShapeIndex;
-    TPieceBytes FBytes;
+    TPieceBytes FBytes; // a record for every line that is not in a repeat
+    std::vector<TRepeat> FRepeats;
     std::string FScratch, FDigits;
     QString FShape;
     qsizetype FLastShape = -1; // of the last line added
     qsizetype FLastRuns = -1;  // of digits in the last line, when another can be added like it
-    int FNextInRow = 0;        // lines added by appendNext since the last with its digits
-    // The runs of the line added by appendNext that was read last, for reading the next one
-    // from them (lines are mostly read in order).
-    mutable std::mutex FReadMutex;
-    mutable qsizetype FReadIndex = -1;
-    mutable quint64 FReadShape = 0;
-    mutable std::vector<std::string> FReadRuns;
 };
 
 // A pattern of the runtime's format() with text directives only ("%13s", "%-21s", "%.3s").

@@ -758,6 +758,9 @@ struct TTable
         TSubTable *Sub;
     };
     std::vector<TMember> Members;
+    // The members whose keys have at most seven bytes, as TaggedKey has them.
+    std::vector<quint64> ShortKeys;
+    std::vector<TMember *> ShortMembers;
     const Json *SerialNoNode = nullptr; // resolved on first use
     TSubTable *SerialNoSub = nullptr;
 };
@@ -800,6 +803,7 @@ public:
             FMode = TTableMode::PickByValue3;
         else
             FMode = tableCode.isEmpty() ? TTableMode::FromValues : TTableMode::Fixed;
+        FNamingValues = FMode == TTableMode::Fixed ? 2 : 3;
     }
 
     // Checks every line of the text, validating it as UTF-8 on the way. Should anything but
@@ -833,6 +837,7 @@ private:
     const bool FDoFieldChecks;
     const std::string FCode;
     TTableMode FMode = TTableMode::Fixed;
+    size_t FNamingValues = 3; // the values that name table and serial: the first two or three
     const Json *FTables = nullptr;
     std::vector<std::unique_ptr<TTable>> FTableCache;
     std::unordered_map<const Json *, std::unique_ptr<TSubTable>> FSubTableCache;
@@ -904,7 +909,7 @@ void TFormatCheck::Run(TFileChunks &text)
             // the lengths of the last or has the wrong count as the last had; else all.
             // A line after one with the wrong count likely has it too, and then needs no
             // lengths compared.
-            FValues.Limit = FExpected || FLastCountMismatch ? 3 : kKeptValues;
+            FValues.Limit = FExpected || FLastCountMismatch ? FNamingValues : kKeptValues;
             FSplitAgainst = FLastCountMismatch ? nullptr : FExpected;
             FValues.Lengths = FSplitAgainst ? FSplitAgainst->Lengths.data() : kNoLengths.data();
             FValues.LengthCount =
@@ -1016,6 +1021,12 @@ quint64 PackedKey(std::string_view key)
     return packed;
 }
 
+// A key of at most seven bytes and its size as one number: no two such keys have the same.
+quint64 TaggedKey(std::string_view key)
+{
+    return PackedKey(key) | quint64(key.size()) << 56;
+}
+
 bool SameKey(const TTable::TMember &member, std::string_view key, quint64 packed)
 {
     if (member.Key.size() != key.size())
@@ -1032,15 +1043,35 @@ TSubTable *TFormatCheck::LookUpSubTable(TTable &table, std::string_view serial)
         table.SubTables = &RequireObject(Member(*table.Node, "subTables", path), path + "/subTables");
         for (const auto &member : table.SubTables->get_ref<const Json::object_t &>())
             table.Members.push_back({member.first, PackedKey(member.first), &member.second, nullptr});
+        for (TTable::TMember &member : table.Members) {
+            if (member.Key.size() < 8) {
+                table.ShortKeys.push_back(TaggedKey(member.Key));
+                table.ShortMembers.push_back(&member);
+            }
+        }
         table.Resolved = true;
     }
-    const quint64 packed = PackedKey(serial);
-    for (TTable::TMember &member : table.Members) {
-        if (SameKey(member, serial, packed)) {
-            if (!member.Sub)
-                member.Sub = SubTableOf(table, member.Node, serial);
-            return member.Sub;
+    TTable::TMember *found = nullptr;
+    if (serial.size() < 8) {
+        // Only a key of its size can be the serial's.
+        const quint64 tagged = TaggedKey(serial);
+        for (size_t k = 0; k < table.ShortKeys.size() && !found; ++k) {
+            if (table.ShortKeys[k] == tagged)
+                found = table.ShortMembers[k];
         }
+    } else {
+        const quint64 packed = PackedKey(serial);
+        for (TTable::TMember &member : table.Members) {
+            if (SameKey(member, serial, packed)) {
+                found = &member;
+                break;
+            }
+        }
+    }
+    if (found) {
+        if (!found->Sub)
+            found->Sub = SubTableOf(table, found->Node, serial);
+        return found->Sub;
     }
     if (!table.WithSerialNo)
         return nullptr;
@@ -1101,7 +1132,9 @@ void TFormatCheck::FindTableAndSerial()
         FTableName = FCode;
         FSerialIndex = 1;
     }
-    FSerial = ValueBytes(values[FSerialIndex], FSerialScratch);
+    const TValueSpan &serial = values[FSerialIndex];
+    FSerial = serial.Quoted ? ValueBytes(serial, FSerialScratch)
+                            : std::string_view(serial.Begin, size_t(serial.End - serial.Begin));
 }
 
 // Whether two short texts have the same bytes; without a library call.

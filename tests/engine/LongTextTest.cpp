@@ -253,7 +253,8 @@ TEST(TextLineList, LinesLikeTheLastWithOtherDigits)
 }
 
 // A line added as the next of the last has its runs counted up by one where asked, carries
-// and all; after fifteen such lines in a row, or for runs the last line lacks, none is taken.
+// and all, in runs of any length; after fifteen changes of the runs counted up in a row, or
+// for runs the last line lacks, none is taken.
 TEST(TextLineList, NextLinesCountTheirRunsUp)
 {
     auto list = std::make_shared<TTextLineList>();
@@ -267,10 +268,21 @@ TEST(TextLineList, NextLinesCountTheirRunsUp)
     EXPECT_FALSE(list->appendNext(0b1000));
     EXPECT_TRUE(list->appendLikeLast({"7", "0000001", "99"}));
     whole += u"第7行, 流水號: 0000001, 共 99 筆\r\n"_s;
-    for (int i = 1; i <= 15; ++i) {
+    for (int i = 1; i <= 1200; ++i) {
         EXPECT_TRUE(list->appendNext(0b111));
         whole +=
             u"第%1行, 流水號: %2, 共 %3 筆\r\n"_s.arg(7 + i).arg(1 + i, 7, 10, QLatin1Char('0')).arg(99 + i);
+    }
+    // Changes of the runs counted up: the line number alone, then all, by turns.
+    qint64 line = 1207, serial = 1201, count = 1299;
+    for (int change = 1; change <= 15; ++change) {
+        const bool all = change % 2 == 0;
+        EXPECT_TRUE(list->appendNext(all ? 0b111 : 0b001));
+        ++line;
+        serial += all ? 1 : 0;
+        count += all ? 1 : 0;
+        whole +=
+            u"第%1行, 流水號: %2, 共 %3 筆\r\n"_s.arg(line).arg(serial, 7, 10, QLatin1Char('0')).arg(count);
     }
     EXPECT_FALSE(list->appendNext(0b111));
     list->append(u"第0行"_s);
