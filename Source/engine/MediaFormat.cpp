@@ -821,7 +821,8 @@ public:
 
 private:
     void CheckLine();
-    void FindTableAndSerial();
+    // Sets the table's name; returns the serial's bytes.
+    std::string_view FindTableAndSerial();
     TTable *LookUpTable(std::string_view name);
     TSubTable *LookUpSubTable(TTable &table, std::string_view serial);
     TSubTable *SubTableOf(const TTable &table, const Json *node, std::string_view name);
@@ -854,7 +855,7 @@ private:
     const char *FEnd = nullptr;
     TLineValues FValues;
     TTextMasks FMasks; // of the text read
-    std::string_view FTableName, FSerial;
+    std::string_view FTableName;
     size_t FSerialIndex = 1; // of the value that holds the serial
     std::string FTableScratch, FSerialScratch, FValueScratch;
 
@@ -1117,7 +1118,7 @@ const TFieldRule &TFormatCheck::FieldRule(TSubTable &sub, qsizetype f)
     return rule;
 }
 
-void TFormatCheck::FindTableAndSerial()
+std::string_view TFormatCheck::FindTableAndSerial()
 {
     const std::vector<TValueSpan> &values = FValues.Kept;
     if (FMode == TTableMode::FromValues) {
@@ -1133,8 +1134,8 @@ void TFormatCheck::FindTableAndSerial()
         FSerialIndex = 1;
     }
     const TValueSpan &serial = values[FSerialIndex];
-    FSerial = serial.Quoted ? ValueBytes(serial, FSerialScratch)
-                            : std::string_view(serial.Begin, size_t(serial.End - serial.Begin));
+    return serial.Quoted ? ValueBytes(serial, FSerialScratch)
+                         : std::string_view(serial.Begin, size_t(serial.End - serial.Begin));
 }
 
 // Whether two short texts have the same bytes; without a library call.
@@ -1323,7 +1324,7 @@ void TFormatCheck::CheckLine()
         AddStructure(u"第"_s + QString::number(FLineNo) + u"行, 表號, 流水號無此表定義"_s);
         return;
     }
-    FindTableAndSerial();
+    const std::string_view serial = FindTableAndSerial();
     if (FMode != TTableMode::FromValues && FValues.Kept[FSerialIndex].Units != 7)
         AddStructure(Where() + u" 流水號位數不足"_s);
 
@@ -1332,7 +1333,7 @@ void TFormatCheck::CheckLine()
         FTable = LookUpTable(FTableName);
         FFixedTableLooked = true;
     }
-    TSubTable *sub = FTable ? LookUpSubTable(*FTable, FSerial) : nullptr;
+    TSubTable *sub = FTable ? LookUpSubTable(*FTable, serial) : nullptr;
     if (!sub) {
         AddStructure(Where() + u" 無此表定義"_s);
         return;
