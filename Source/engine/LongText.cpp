@@ -501,18 +501,22 @@ quint64 TTextLineList::RunsOf(qsizetype i, std::vector<std::string> &runs) const
     const char *p = bytes.data();
     const char *end = p + bytes.size();
     const quint64 shape = ReadVarint(p, end);
-    runs.clear();
+    size_t runCount = 0;
     for (const QChar c : FShapes[size_t(shape - 1)]) {
         if (c.unicode() != kDigitsMark)
             continue;
         const qsizetype count = qsizetype(ReadVarint(p, end));
-        std::string &run = runs.emplace_back();
+        if (runs.size() <= runCount)
+            runs.emplace_back();
+        std::string &run = runs[runCount++];
+        run.clear();
         for (qsizetype k = 0; k < count && p < end; k += 2, ++p) {
             run += char('0' + (uchar(*p) >> 4));
             if (k + 1 < count)
                 run += char('0' + (uchar(*p) & 0x0F));
         }
     }
+    runs.resize(runCount);
     return shape;
 }
 
@@ -520,14 +524,17 @@ void TTextLineList::AppendPiece(qsizetype i, QString &out) const
 {
     const TRepeat *repeat = RepeatOf(i);
     if (repeat && i < repeat->First + repeat->Count) {
-        std::vector<std::string> runs;
+        thread_local std::vector<std::string> runs; // its strings keep their room from line to line
         const quint64 shape = RunsOf(i, runs);
+        const QStringView text = FShapes[size_t(shape - 1)];
         size_t run = 0;
-        for (const QChar c : FShapes[size_t(shape - 1)]) {
-            if (c.unicode() != kDigitsMark)
-                out += c;
-            else
-                out += QLatin1StringView(runs[run++]);
+        for (qsizetype from = 0;;) {
+            const qsizetype mark = text.indexOf(QChar(kDigitsMark), from);
+            out += text.mid(from, (mark < 0 ? text.size() : mark) - from);
+            if (mark < 0)
+                break;
+            out += QLatin1StringView(runs[run++]);
+            from = mark + 1;
         }
         out += u"\r\n";
         return;
