@@ -219,6 +219,9 @@ struct TLineValues
     // exceeds; none expected: only those.
     const qint64 *Lengths = kNoLengths.data();
     qsizetype LengthCount = 0;
+    // The same lengths + 1 (the distance from a value's bar to the one before it that its
+    // bytes may take), for the first LengthCount.
+    const qint32 *Gaps = nullptr;
     bool TooLong = false; // a value longer than its field's length
 
     void Add(const TValueSpan &v)
@@ -488,6 +491,134 @@ K01_HOT_LOOP const char *SplitCountedLine(const TTextMasks &masks, const char *p
     return base + at;
 }
 
+// For each byte of a mask, the positions of its set bits, one to a byte from the lowest.
+constexpr std::array<quint64, 256> kBitPositions = [] {
+    std::array<quint64, 256> positions{};
+    for (int b = 0; b < 256; ++b) {
+        int n = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((b >> bit) & 1)
+                positions[size_t(b)] |= quint64(bit) << (8 * n++);
+        }
+    }
+    return positions;
+}();
+
+// The bits of a word below `count` (0 to 64).
+[[gnu::always_inline]] inline quint64 BitsBelow(qsizetype count)
+{
+    return count >= 64 ? ~quint64(0) : (quint64(1) << count) - 1;
+}
+
+// Splits the line at p as SplitPlainLine does, for the usual line split against lengths: one
+// that ends within the three words from the one it starts in, has no double quote, and of
+// which at most three values are kept. Every step goes the same way for every such line, so
+// that a line costs no mispredicted branch: its bars are written out as positions from the
+// first word, eight bytes of masks at a time through a table, and the distances between them
+// compared with the fields' lengths in one loop; only a value whose bytes exceed its length
+// is counted exactly, after the line. Returns the end of the line's text, or nullptr for a
+// line that SplitPlainLine must split.
+K01_HOT_LOOP const char *SplitMeasuredLine(const TTextMasks &masks, const char *p, TLineValues &values)
+{
+    const char *const base = masks.Base();
+    const qsizetype start = p - base;
+    const qsizetype first = start / 64;
+    if (values.Limit > 3 || values.LengthCount <= 0 || !values.Gaps || first + 3 > (masks.Size() + 63) / 64)
+        return nullptr;
+    const TTextMasks::TWord *const w = masks.Words() + first;
+    const qsizetype origin = first * 64; // positions count from here
+    const qsizetype from = start - origin;
+    // The line's end: the first line break or double quote of the three words.
+    const quint64 o0 = w[0].Others & ~BitsBelow(from), o1 = w[1].Others, o2 = w[2].Others;
+    const qsizetype end = o0   ? std::countr_zero(o0)
+                          : o1 ? 64 + std::countr_zero(o1)
+                               : 128 + std::countr_zero(o2);
+    if (end >= 192 || end == from || base[origin + end] == '"')
+        return nullptr; // a longer line, an empty one, or one with a double quote
+    // The three words' bars and bytes outside ASCII that lie in the line.
+    std::array<quint64, 3> bars{}, high{};
+    for (int i = 0; i < 3; ++i) {
+        const quint64 inLine = ~BitsBelow(std::max<qsizetype>(from - 64 * i, 0)) &
+                               BitsBelow(std::max<qsizetype>(end - 64 * i, 0));
+        bars[size_t(i)] = w[i].Bars & inLine;
+        high[size_t(i)] = w[i].High & inLine;
+    }
+    // The bars' positions, then the line's end.
+    std::array<quint8, 192 + 16> at;
+    quint8 *out = at.data();
+    quint64 offsets = 0; // the position of a byte's first bit, in every byte
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 8; ++j, offsets += 0x0808080808080808ull) {
+            const unsigned byte = unsigned(bars[size_t(i)] >> (8 * j)) & 0xFF;
+            const quint64 positions = kBitPositions[byte] + offsets;
+            std::memcpy(out, &positions, sizeof positions);
+            out += std::popcount(byte);
+        }
+    }
+    const qsizetype count = out - at.data(); // bars in the line
+    *out = quint8(end);
+    const qsizetype valueCount = count + 1;
+    // Distances that make a value's bytes exceed its length.
+    const qint64 *const lengths = values.Lengths;
+    const qint32 *const gaps = values.Gaps;
+    const qsizetype compared = std::min(valueCount, values.LengthCount);
+    qint32 previous = qint32(from - 1);
+    qint32 over = 0; // negative once a distance exceeded its gap
+    qsizetype k = 0;
+    for (; k + 4 <= compared; k += 4) {
+        const qint32 a0 = at[size_t(k)], a1 = at[size_t(k + 1)], a2 = at[size_t(k + 2)],
+                     a3 = at[size_t(k + 3)];
+        over |= (gaps[k] - (a0 - previous)) | (gaps[k + 1] - (a1 - a0)) | (gaps[k + 2] - (a2 - a1)) |
+                (gaps[k + 3] - (a3 - a2));
+        previous = a3;
+    }
+    for (; k < compared; ++k) {
+        const qint32 here = at[size_t(k)];
+        over |= gaps[k] - (here - previous);
+        previous = here;
+    }
+    const qsizetype firstHigh = high[0]   ? std::countr_zero(high[0])
+                                : high[1] ? 64 + std::countr_zero(high[1])
+                                : high[2] ? 128 + std::countr_zero(high[2])
+                                          : -1;
+    const qsizetype lastHigh = high[2]   ? 191 - std::countl_zero(high[2])
+                               : high[1] ? 127 - std::countl_zero(high[1])
+                               : high[0] ? 63 - std::countl_zero(high[0])
+                                         : -1;
+    const auto hasHigh = [&](qsizetype a, qsizetype b) {
+        return a <= lastHigh && b > firstHigh && HasHigh(masks, origin + a, origin + b);
+    };
+    bool tooLong = false;
+    if (over < 0) {
+        for (qsizetype k = 0; k < compared && !tooLong; ++k) {
+            const qsizetype a = k == 0 ? from : at[size_t(k - 1)] + 1, b = at[size_t(k)];
+            if (b - a > lengths[k])
+                tooLong = !hasHigh(a, b) || Utf8ValueUnits(base + origin + a, base + origin + b) > lengths[k];
+        }
+    }
+    values.Kept.clear();
+    values.Count = valueCount;
+    values.TooLong = tooLong;
+    // The kept values; one outside ASCII counted exactly, which validates it.
+    qsizetype checkedFrom = -1, checkedTo = -1;
+    const qsizetype kept = std::min(qsizetype(values.Limit), valueCount);
+    for (qsizetype k = 0; k < kept; ++k) {
+        const qsizetype a = k == 0 ? from : at[size_t(k - 1)] + 1, b = at[size_t(k)];
+        qsizetype units = b - a;
+        if (hasHigh(a, b)) {
+            units = Utf8ValueUnits(base + origin + a, base + origin + b);
+            checkedFrom = a;
+            checkedTo = b;
+        }
+        values.Kept.push_back({base + origin + a, base + origin + b, units, false});
+    }
+    // The line's bytes outside ASCII, from the first to the last (ASCII between them is UTF-8
+    // too), unless a kept value held them all.
+    if (firstHigh >= 0 && (firstHigh < checkedFrom || lastHigh >= checkedTo))
+        Utf8ValueUnits(base + origin + firstHigh, base + origin + lastHigh + 1);
+    return base + origin + end;
+}
+
 const char *ReadPlain(const char *p, const char *end, TLineValues &values)
 {
     const char *q = p;
@@ -739,6 +870,7 @@ struct TSubTable
     // lines of this sub-table have their lengths checked as they are split.
     bool Settled = false;
     std::vector<qint64> Lengths;
+    std::vector<qint32> Gaps; // TLineValues::Gaps of those lengths
 };
 
 struct TTable
@@ -915,11 +1047,13 @@ void TFormatCheck::Run(TFileChunks &text)
             FValues.Lengths = FSplitAgainst ? FSplitAgainst->Lengths.data() : kNoLengths.data();
             FValues.LengthCount =
                 FSplitAgainst ? qsizetype(FSplitAgainst->Lengths.size()) - kLengthsPadding : 0;
+            FValues.Gaps = FSplitAgainst ? FSplitAgainst->Gaps.data() : nullptr;
             if (!classified) {
                 FMasks.Classify(p, end);
                 classified = true;
             }
-            const char *lineEnd = FSplitAgainst ? nullptr : SplitCountedLine(FMasks, p, FValues);
+            const char *lineEnd =
+                FSplitAgainst ? SplitMeasuredLine(FMasks, p, FValues) : SplitCountedLine(FMasks, p, FValues);
             if (!lineEnd)
                 lineEnd = SplitLine(FMasks, p, end, text.AtEof(), FValues);
             // A line, or its CR, at the end of the piece may go on in the next one.
@@ -1412,6 +1546,9 @@ void TFormatCheck::Settle(TSubTable &sub)
             sub.Lengths.clear();
         else
             sub.Lengths.insert(sub.Lengths.end(), kNoLengths.begin(), kNoLengths.end());
+        for (const qint64 length : sub.Lengths)
+            sub.Gaps.push_back(
+                qint32(std::min<qint64>(length, 1 << 20) + 1)); // far beyond a line split at once
     }
     FExpected = sub.Lengths.empty() ? nullptr : &sub;
 }

@@ -415,6 +415,39 @@ TEST(MediaFormat, CharactersAcrossTheDecoderPieces)
     }
 }
 
+// Short investor lines after a clean one are split at once and compared with the field
+// lengths together: a value one byte over its length is found in every field but the serial,
+// at every offset of the line in the words it is read in.
+TEST(MediaFormat, EveryFieldOverItsLengthOnAShortLine)
+{
+    const std::vector<int> lengths{8,  7,  30, 10, 1,  3,  14, 14, 14, 14, 14, 14, 14,
+                                   14, 14, 14, 14, 14, 14, 14, 2,  30, 14, 14, 14};
+    QByteArray file = kValidHead + Crlf({Investor("0000002")});
+    QStringList expected{kHeading};
+    int lineNo = 4;
+    for (int shift = 0; shift < 3; ++shift) {
+        for (int f = 1; f <= 25; ++f) {
+            if (f == 2)
+                continue;
+            QList<QByteArray> values = Investor("0000003").split('|');
+            values[0] = QByteArray(shift, '0') + kBan.right(8 - shift); // lines of other sizes
+            values[f - 1] = QByteArray(lengths[size_t(f - 1)] + 1, '9');
+            file += values.join('|') + "\r\n";
+            ++lineNo;
+            expected << u"第%1行, 表號: K01, 流水號: 0000003的第%2欄位長度為:%3, 比定義的長度%4長"_s
+                            .arg(lineNo)
+                            .arg(f)
+                            .arg(lengths[size_t(f - 1)] + 1)
+                            .arg(lengths[size_t(f - 1)]);
+            file += Investor("0000004") + "\r\n";
+            ++lineNo;
+        }
+    }
+    const TRun run = RunCheck(file, ShippedDefs());
+    EXPECT_EQ(run.Result, 2);
+    EXPECT_EQ(run.Text, CrLfLines(expected));
+}
+
 // The format check looks at the bytes of a file 64 at a time and, once a line of a
 // sub-table had all its fields checked, compares the values of the lines after it with the
 // field lengths as it splits them. Every line of a file of random investor lines must get
