@@ -512,12 +512,12 @@ constexpr std::array<quint64, 256> kBitPositions = [] {
 
 // Splits the line at p as SplitPlainLine does, for the usual line split against lengths: one
 // that ends within the three words from the one it starts in, has no double quote, and of
-// which at most three values are kept. Every step goes the same way for every such line, so
-// that a line costs no mispredicted branch: its bars are written out as positions from the
-// first word, eight bytes of masks at a time through a table, and the distances between them
-// compared with the fields' lengths in one loop; only a value whose bytes exceed its length
-// is counted exactly, after the line. Returns the end of the line's text, or nullptr for a
-// line that SplitPlainLine must split.
+// which at most three values are kept. Its steps take the same way for every such line,
+// however its bars fall, so that their branches are well predicted: the bars are written out
+// as positions from the first word, those of eight bytes of text at a time through a table,
+// and the distances between them compared with the fields' gaps four at a time. Only a value
+// whose bytes exceed its length is counted exactly, after the line. Returns the end of the
+// line's text, or nullptr for a line that SplitPlainLine must split.
 K01_HOT_LOOP const char *SplitMeasuredLine(const TTextMasks &masks, const char *p, TLineValues &values)
 {
     const char *const base = masks.Base();
