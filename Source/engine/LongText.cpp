@@ -327,17 +327,6 @@ void AddToDigits(std::string &digits, quint64 n)
         digits.insert(0, std::to_string(n));
 }
 
-void IncrementDigits(std::string &digits)
-{
-    size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9')
-        digits[--i] = '0';
-    if (i > 0)
-        ++digits[i - 1];
-    else
-        digits.insert(digits.begin(), '1');
-}
-
 namespace {
 
 bool IsAsciiDigit(char16_t c)

@@ -62,9 +62,8 @@ private:
 void AppendUtf8(std::string &bytes, QStringView text);
 void AppendFromUtf8(QString &out, const char *begin, const char *end);
 
-// Adds one to a run of decimal digits: "0099" becomes "0100", "99" "100".
-void IncrementDigits(std::string &digits);
-// Adds n to a run of decimal digits as n increments would: "0099" and 2 give "0101".
+// Adds n to a run of decimal digits, keeping its width unless it grows: "0099" and 1 give
+// "0100", "0099" and 2 "0101", "99" and 1 "100".
 void AddToDigits(std::string &digits, quint64 n);
 
 // The bytes of pieces in blocks of a mebibyte, so that growing never copies what is stored.
@@ -180,7 +179,7 @@ public:
     // break, or has another number of runs.
     bool appendLikeLast(const std::vector<std::string_view> &runs);
     // A line of the last line's shape whose runs of digits are the last line's, those of the
-    // bits set in `incremented` (bit k for run k) one more (IncrementDigits). Lines added so
+    // bits set in `incremented` (bit k for run k) one more (AddToDigits). Lines added so
     // with the same bits one after another are kept as their number alone. False, and nothing
     // added, when appendLikeLast would take none, or after some changes of the bits in a row:
     // the next is then added with its digits.
