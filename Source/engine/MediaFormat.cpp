@@ -420,6 +420,33 @@ bool HasHigh(const TTextMasks &masks, qsizetype from, qsizetype to)
     return false;
 }
 
+// Keeps the first `kept` values of a line split at once, value v ending at endOf(v) and
+// starting after the end of the one before (the first at start), offsets from the masks' base;
+// one outside ASCII is counted exactly, which validates it. Then validates the line's bytes
+// outside ASCII, from the first to the last (ASCII between them is UTF-8 too), unless a kept
+// value held them all. firstHigh and lastHigh are -1 for a line without such bytes.
+template <typename TEndOf>
+[[gnu::always_inline]] inline void KeepValues(const TTextMasks &masks, TLineValues &values, qsizetype kept,
+                                              qsizetype start, TEndOf endOf, qsizetype firstHigh,
+                                              qsizetype lastHigh)
+{
+    const char *const base = masks.Base();
+    qsizetype checkedFrom = -1, checkedTo = -1;
+    for (qsizetype v = 0; v < kept; ++v) {
+        const qsizetype from = v == 0 ? start : endOf(v - 1) + 1;
+        const qsizetype to = endOf(v);
+        qsizetype units = to - from;
+        if (from <= lastHigh && to > firstHigh && HasHigh(masks, from, to)) {
+            units = Utf8ValueUnits(base + from, base + to);
+            checkedFrom = from;
+            checkedTo = to;
+        }
+        values.Kept.push_back({base + from, base + to, units, false});
+    }
+    if (firstHigh >= 0 && (firstHigh < checkedFrom || lastHigh >= checkedTo))
+        Utf8ValueUnits(base + firstHigh, base + lastHigh + 1);
+}
+
 // Splits the line at p as SplitPlainLine does, for a line that ends inside the text, has no
 // double quote, and is split without lengths, of which at most three values are kept (the
 // line after one with the wrong count of values): the bars of the kept values are found, the
@@ -470,24 +497,9 @@ K01_HOT_LOOP const char *SplitCountedLine(const TTextMasks &masks, const char *p
     values.Kept.clear();
     values.Count = count + 1;
     values.TooLong = false;
-    // The kept values; one outside ASCII counted exactly, which validates it.
-    qsizetype checkedFrom = -1, checkedTo = -1;
-    const qsizetype kept = std::min(limit, count + 1);
-    for (qsizetype v = 0; v < kept; ++v) {
-        const qsizetype from = v == 0 ? start : bar[size_t(v - 1)] + 1;
-        const qsizetype to = bar[size_t(v)];
-        qsizetype units = to - from;
-        if (from <= lastHigh && to > firstHigh && HasHigh(masks, from, to)) {
-            units = Utf8ValueUnits(base + from, base + to);
-            checkedFrom = from;
-            checkedTo = to;
-        }
-        values.Kept.push_back({base + from, base + to, units, false});
-    }
-    // The line's bytes outside ASCII, from the first to the last (ASCII between them is UTF-8
-    // too), unless a kept value held them all.
-    if (firstHigh >= 0 && (firstHigh < checkedFrom || lastHigh >= checkedTo))
-        Utf8ValueUnits(base + firstHigh, base + lastHigh + 1);
+    KeepValues(
+        masks, values, std::min(limit, count + 1), start, [&](qsizetype v) { return bar[size_t(v)]; },
+        firstHigh, lastHigh);
     return base + at;
 }
 
@@ -577,16 +589,17 @@ K01_HOT_LOOP const char *SplitMeasuredLine(const TTextMasks &masks, const char *
         over |= gaps[k] - (here - previous);
         previous = here;
     }
-    const qsizetype firstHigh = high[0]   ? std::countr_zero(high[0])
-                                : high[1] ? 64 + std::countr_zero(high[1])
-                                : high[2] ? 128 + std::countr_zero(high[2])
+    // The first and last bytes outside ASCII, as offsets from the masks' base.
+    const qsizetype firstHigh = high[0]   ? origin + std::countr_zero(high[0])
+                                : high[1] ? origin + 64 + std::countr_zero(high[1])
+                                : high[2] ? origin + 128 + std::countr_zero(high[2])
                                           : -1;
-    const qsizetype lastHigh = high[2]   ? 191 - std::countl_zero(high[2])
-                               : high[1] ? 127 - std::countl_zero(high[1])
-                               : high[0] ? 63 - std::countl_zero(high[0])
+    const qsizetype lastHigh = high[2]   ? origin + 191 - std::countl_zero(high[2])
+                               : high[1] ? origin + 127 - std::countl_zero(high[1])
+                               : high[0] ? origin + 63 - std::countl_zero(high[0])
                                          : -1;
     const auto hasHigh = [&](qsizetype a, qsizetype b) {
-        return a <= lastHigh && b > firstHigh && HasHigh(masks, origin + a, origin + b);
+        return origin + a <= lastHigh && origin + b > firstHigh && HasHigh(masks, origin + a, origin + b);
     };
     bool tooLong = false;
     if (over < 0) {
@@ -599,23 +612,9 @@ K01_HOT_LOOP const char *SplitMeasuredLine(const TTextMasks &masks, const char *
     values.Kept.clear();
     values.Count = valueCount;
     values.TooLong = tooLong;
-    // The kept values; one outside ASCII counted exactly, which validates it.
-    qsizetype checkedFrom = -1, checkedTo = -1;
-    const qsizetype kept = std::min(qsizetype(values.Limit), valueCount);
-    for (qsizetype k = 0; k < kept; ++k) {
-        const qsizetype a = k == 0 ? from : at[size_t(k - 1)] + 1, b = at[size_t(k)];
-        qsizetype units = b - a;
-        if (hasHigh(a, b)) {
-            units = Utf8ValueUnits(base + origin + a, base + origin + b);
-            checkedFrom = a;
-            checkedTo = b;
-        }
-        values.Kept.push_back({base + origin + a, base + origin + b, units, false});
-    }
-    // The line's bytes outside ASCII, from the first to the last (ASCII between them is UTF-8
-    // too), unless a kept value held them all.
-    if (firstHigh >= 0 && (firstHigh < checkedFrom || lastHigh >= checkedTo))
-        Utf8ValueUnits(base + origin + firstHigh, base + origin + lastHigh + 1);
+    KeepValues(
+        masks, values, std::min(qsizetype(values.Limit), valueCount), start,
+        [&](qsizetype v) { return origin + at[size_t(v)]; }, firstHigh, lastHigh);
     return base + origin + end;
 }
 
